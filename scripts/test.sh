@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the plain build, the build under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the page fuzzers for a
+# fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== plain build"
+bash scripts/build.sh release
+ctest --test-dir build/release --output-on-failure -j 2
+
+echo "== sanitizer build"
+bash scripts/build.sh asan
+ctest --test-dir build/asan --output-on-failure -j 2
+
+if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
+  echo "== fuzzing"
+  bash scripts/build.sh fuzz
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    corpus="fuzz/corpus/$(basename "$f")"
+    mkdir -p "build/fuzz/corpus-$(basename "$f")"
+    "$f" -max_total_time="${QLX_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+      "build/fuzz/corpus-$(basename "$f")" $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -n 3
+  done
+fi
+echo "all tests passed"

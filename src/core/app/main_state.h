@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/list_state.h"
+#include "index/record.h"
+
+namespace qlx {
+
+class IndexStore;
+class HttpClient;
+
+// Controls that operations move the input focus to or select text in.
+enum class Control { List, SearchCondition, JumpBox };
+
+// What MainWindow shows, as plain state. Operations change it; the window
+// renders it whenever it processes events and when a handler returns. Texts
+// are GBK.
+struct MainState {
+  MainState();
+
+  ListState list{field::kCount};
+
+  // LocationSettings: the content folder and the page address prefix.
+  std::string contentFolder;
+  std::string pagePrefix;
+
+  bool progress = true;  // 选择框_进度显示
+  bool fuzzy = true;     // 选择框_模糊查找
+
+  // The result log 编辑框_查找结果: only ever appended to.
+  std::string log;
+  void appendLog(std::string_view text) { log.append(text); }
+
+  // The status line 编辑框_复制框.
+  bool statusVisible = false;
+  std::string statusText;
+
+  // The search row and the jump box.
+  std::string searchItem;       // shown text of 组合框_查找项目
+  std::string searchCondition;  // 编辑框_查找条件
+  std::string jumpText;         // 编辑框_跳转
+
+  // The shown MOD: caption of 分组框_预览图, the picture, the no-picture
+  // link and the description box 编辑框_MOD信息.
+  std::string previewCaption;
+  bool startPicture = true;      // the built-in picture shown at start
+  std::string pictureBytes;      // the picture's file bytes; empty: no image
+  uint64_t pictureVersion = 0;   // bumped whenever the picture changes
+  bool noPreviewVisible = false;
+  std::string modInfo;
+
+  // Busy while a long operation runs inside its handler.
+  int busy = 0;
+  // Set when the user closed the window during a long operation: the
+  // operation stops after the item it is on.
+  bool stopRequested = false;
+};
+
+// The window services an operation needs beyond plain state.
+class MainPort {
+ public:
+  virtual ~MainPort() = default;
+
+  // OK/Cancel box titled "提示"; true for OK.
+  virtual bool confirm(const std::string& text) = 0;
+  // Box with only an OK button.
+  virtual void inform(const std::string& text) = 0;
+  // Renders the state and processes pending window events for up to waitMs.
+  virtual void processEvents(int waitMs) = 0;
+  // LockMainControls / UnlockMainControls.
+  virtual void lockMainControls() = 0;
+  virtual void unlockMainControls() = 0;
+  // List scrolling: make a row visible by the least scrolling; an index
+  // outside the list is ignored.
+  virtual void ensureRowVisible(int row) = 0;
+  virtual void focus(Control control) = 0;
+  // Selects the whole text of a text box (start 0, its byte length).
+  virtual void selectAllText(Control control) = 0;
+  virtual void setClipboard(const std::string& text) = 0;
+  virtual void openFolder(const std::string& path) = 0;
+  // Browse-for-folder dialog; true with a non-empty path when one was picked.
+  virtual bool pickFolder(const std::string& title, std::string& path) = 0;
+};
+
+// Everything a main-window operation works on.
+struct MainContext {
+  MainState& state;
+  MainPort& port;
+  std::string runDir;  // the program's own folder, no trailing separator
+  HttpClient* http = nullptr;
+  int finishWaitMs = 1000;
+
+  std::string storePath() const;
+  // content folder + separator + name.
+  std::string modFolder(std::string_view code) const;
+  // content folder, code, code + suffix: a file inside the MOD's folder.
+  std::string modFile(std::string_view code, std::string_view suffix) const;
+};
+
+// The steps every long main-window operation shares.
+namespace op {
+// At the start: show the status line when progress display is on.
+void showStatusIfProgress(MainContext& ctx);
+// Once per item, before its status text: commits pending index writes and
+// processes window events when progress display is on. False when the user
+// asked the operation to stop.
+bool pumpItem(MainContext& ctx, IndexStore* store);
+void setStatus(MainContext& ctx, std::string text);
+// At the end: completion status, log text, the pause with events, hide the
+// status line, close the store, unlock.
+void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,
+            const std::string& logText);
+// "\r\n\r\n其中下载失败N个，序号是：\r\n..." for a non-empty failure list.
+std::string failureList(const std::vector<std::string>& seqs, const std::vector<std::string>& codes);
+}  // namespace op
+
+// "\r\n\r\n" + text and the like, as GBK; counts as plain decimal.
+std::string num(long long n);
+
+}  // namespace qlx

@@ -1,0 +1,396 @@
+#include "index/index_store.h"
+
+#include "platform/files.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace qlx {
+namespace {
+
+constexpr const char* kTable = "records";
+constexpr int kMaxPendingWrites = 20000;
+constexpr auto kMaxTransactionAge = std::chrono::seconds(2);
+
+// Statement slots.
+enum : size_t {
+  kSelectRow = 0,
+  kInsert = 1,
+  kUpdateFirst = 2,  // kUpdateFirst + fieldNo - 1
+  kSlotCount = kUpdateFirst + field::kCount,
+};
+
+std::string sqlName(std::string_view name) {
+  std::string s = "\"";
+  s += name;
+  s += "\"";
+  return s;
+}
+
+std::string columnList() {
+  std::string s;
+  for (const auto name : fieldNamesUtf8()) {
+    if (!s.empty()) s += ", ";
+    s += sqlName(name);
+  }
+  return s;
+}
+
+std::string blobText(sqlite3_stmt* st, int col) {
+  const void* p = sqlite3_column_blob(st, col);
+  const int n = sqlite3_column_bytes(st, col);
+  if (!p || n <= 0) return {};
+  return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+DateTime parseDate(sqlite3_stmt* st, int col) {
+  DateTime dt;
+  if (sqlite3_column_type(st, col) == SQLITE_NULL) return dt;
+  const std::string s = blobText(st, col);
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &dt.year, &dt.month, &dt.day, &dt.hour,
+                  &dt.minute, &dt.second) < 3)
+    return DateTime{};
+  return dt;
+}
+
+std::string formatDate(const DateTime& dt) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
+                dt.hour, dt.minute, dt.second);
+  return buf;
+}
+
+void readRow(sqlite3_stmt* st, int first, IndexRecord& r) {
+  r.seq = static_cast<int32_t>(sqlite3_column_int64(st, first));
+  r.code = blobText(st, first + 1);
+  r.name = blobText(st, first + 2);
+  r.author = blobText(st, first + 3);
+  r.imageUrl = blobText(st, first + 4);
+  r.gone = sqlite3_column_int64(st, first + 5) != 0;
+  for (int i = 0; i < field::kDescCount; ++i) r.desc[static_cast<size_t>(i)] = blobText(st, first + 6 + i);
+  r.mainType = blobText(st, first + 14);
+  for (int i = 0; i < 3; ++i) r.tags[static_cast<size_t>(i)] = blobText(st, first + 15 + i);
+  r.updated = parseDate(st, first + 18);
+}
+
+// The name of the table whose columns are exactly the nineteen fields, or "".
+std::string findRecordTable(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  std::vector<std::string> tables;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st,
+                         nullptr) != SQLITE_OK)
+    return {};
+  while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(blobText(st, 0));
+  sqlite3_finalize(st);
+  for (const auto& t : tables) {
+    const std::string sql = "PRAGMA table_info(" + sqlName(t) + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+    std::vector<std::string> cols;
+    while (sqlite3_step(st) == SQLITE_ROW) cols.push_back(blobText(st, 1));
+    sqlite3_finalize(st);
+    if (cols.size() != field::kCount) continue;
+    bool same = true;
+    for (size_t i = 0; i < cols.size(); ++i) same = same && cols[i] == fieldNamesUtf8()[i];
+    if (same) return t;
+  }
+  return {};
+}
+
+bool hasSqliteHeader(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16);
+}
+
+}  // namespace
+
+IndexStore::IndexStore() : statements_(kSlotCount, nullptr) {}
+
+IndexStore::~IndexStore() { close(); }
+
+bool IndexStore::create(const std::string& gbkPath, std::string* error) {
+  const std::string path = nativePath(gbkPath).string();
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(path), ec) || ec) {
+    if (error) *error = "a file already exists at " + path;
+    return false;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    if (error) *error = db ? sqlite3_errmsg(db) : "cannot create " + path;
+    sqlite3_close(db);
+    return false;
+  }
+  std::string sql = "PRAGMA journal_mode=DELETE; CREATE TABLE " + sqlName(kTable) + " (";
+  for (int f = 1; f <= field::kCount; ++f) {
+    if (f > 1) sql += ", ";
+    sql += sqlName(fieldNamesUtf8()[static_cast<size_t>(f - 1)]);
+    switch (fieldType(f)) {
+      case FieldType::Integer: sql += " INTEGER NOT NULL DEFAULT 0"; break;
+      case FieldType::Logical: sql += " INTEGER NOT NULL DEFAULT 0"; break;
+      case FieldType::DateTime: sql += " TEXT"; break;
+      case FieldType::Text: sql += " BLOB NOT NULL DEFAULT x''"; break;
+    }
+  }
+  sql += ");";
+  char* msg = nullptr;
+  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK;
+  if (!ok && error) *error = msg ? msg : "cannot create the table";
+  sqlite3_free(msg);
+  sqlite3_close(db);
+  return ok;
+}
+
+IndexFileState IndexStore::check(const std::string& gbkPath) {
+  const std::string path = nativePath(gbkPath).string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec))
+    return std::filesystem::exists(std::filesystem::path(path), ec) ? IndexFileState::NotAnIndex
+                                                                    : IndexFileState::Missing;
+  // A file that is not a database at all is refused before SQLite sees it,
+  // so that nothing is ever written into it.
+  if (!hasSqliteHeader(path)) return IndexFileState::NotAnIndex;
+  sqlite3* db = nullptr;
+  IndexFileState state = IndexFileState::NotAnIndex;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      !findRecordTable(db).empty())
+    state = IndexFileState::Ok;
+  sqlite3_close(db);
+  return state;
+}
+
+bool IndexStore::open(const std::string& gbkPath) {
+  const std::string path = nativePath(gbkPath).string();
+  close();
+  error_.clear();
+  if (!hasSqliteHeader(path)) {
+    error_ = "not an index file: " + path;
+    return false;
+  }
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    error_ = db_ ? sqlite3_errmsg(db_) : "cannot open " + path;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  table_ = findRecordTable(db_);
+  if (table_.empty()) {
+    error_ = "not an index file: " + path;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  // Keep the index a single file: a byte copy of it must be a whole backup.
+  exec("PRAGMA journal_mode=DELETE");
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT rowid FROM " + sqlName(table_) + " ORDER BY rowid";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) rowids_.push_back(sqlite3_column_int64(st, 0));
+  }
+  sqlite3_finalize(st);
+  current_ = rowids_.empty() ? 0 : 1;
+  return true;
+}
+
+void IndexStore::close() {
+  if (!db_) return;
+  commit();
+  for (auto*& st : statements_) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  rowids_.clear();
+  current_ = 0;
+  cacheValid_ = false;
+}
+
+bool IndexStore::exec(const char* sql) {
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) fail(msg ? msg : sql);
+  sqlite3_free(msg);
+  return rc == SQLITE_OK;
+}
+
+void IndexStore::fail(const std::string& what) {
+  if (error_.empty()) error_ = what;
+}
+
+sqlite3_stmt* IndexStore::prepared(size_t slot, const std::string& sql) {
+  if (!statements_[slot]) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statements_[slot], nullptr) != SQLITE_OK) {
+      fail(sqlite3_errmsg(db_));
+      return nullptr;
+    }
+  }
+  sqlite3_reset(statements_[slot]);
+  sqlite3_clear_bindings(statements_[slot]);
+  return statements_[slot];
+}
+
+void IndexStore::goTo(int n) {
+  const int count = recordCount();
+  if (count == 0) {
+    current_ = 0;
+    return;
+  }
+  if (n < 1) n = 1;
+  if (n > count) n = count;
+  if (n != current_) cacheValid_ = false;
+  current_ = n;
+}
+
+void IndexStore::loadCurrent() {
+  if (cacheValid_) return;
+  cache_ = IndexRecord{};
+  if (!db_ || current_ == 0) return;
+  sqlite3_stmt* st = prepared(
+      kSelectRow, "SELECT " + columnList() + " FROM " + sqlName(table_) + " WHERE rowid=?");
+  if (!st) return;
+  sqlite3_bind_int64(st, 1, rowids_[static_cast<size_t>(current_ - 1)]);
+  if (sqlite3_step(st) == SQLITE_ROW) readRow(st, 0, cache_);
+  sqlite3_reset(st);
+  cacheValid_ = true;
+}
+
+const IndexRecord& IndexStore::currentRecord() {
+  loadCurrent();
+  return cache_;
+}
+
+FieldValue IndexStore::readField(int fieldNo) {
+  if (fieldNo < 1 || fieldNo > field::kCount) return std::string{};
+  if (current_ == 0) return emptyValue(fieldNo);
+  return currentRecord().get(fieldNo);
+}
+
+std::string IndexStore::readText(int fieldNo) { return fieldText(readField(fieldNo)); }
+
+FieldValue IndexStore::readFieldByName(std::string_view utf8Name) {
+  const auto& names = fieldNamesUtf8();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == utf8Name) return readField(static_cast<int>(i) + 1);
+  return std::string{};
+}
+
+void IndexStore::beginWrite() {
+  if (inTransaction_) return;
+  if (exec("BEGIN IMMEDIATE")) {
+    inTransaction_ = true;
+    pendingWrites_ = 0;
+    transactionStart_ = std::chrono::steady_clock::now();
+  }
+}
+
+void IndexStore::afterWrite() {
+  // Long batches are committed now and then, so that a crash loses little.
+  if (++pendingWrites_ >= kMaxPendingWrites ||
+      std::chrono::steady_clock::now() - transactionStart_ > kMaxTransactionAge)
+    commit();
+}
+
+void IndexStore::commit() {
+  if (!inTransaction_ || !db_) return;
+  inTransaction_ = false;
+  if (!exec("COMMIT")) exec("ROLLBACK");
+}
+
+void IndexStore::writeField(int fieldNo, const FieldValue& value) {
+  if (!db_ || current_ == 0 || fieldNo < 1 || fieldNo > field::kCount) return;
+  if (fieldType(fieldNo) == FieldType::Text && !std::holds_alternative<std::string>(value)) return;
+  beginWrite();
+  const std::string name(fieldNamesUtf8()[static_cast<size_t>(fieldNo - 1)]);
+  sqlite3_stmt* st =
+      prepared(kUpdateFirst + static_cast<size_t>(fieldNo - 1),
+               "UPDATE " + sqlName(table_) + " SET " + sqlName(name) + "=? WHERE rowid=?");
+  if (!st) return;
+  switch (fieldType(fieldNo)) {
+    case FieldType::Integer: sqlite3_bind_int64(st, 1, std::get<int32_t>(value)); break;
+    case FieldType::Logical: sqlite3_bind_int64(st, 1, std::get<bool>(value) ? 1 : 0); break;
+    case FieldType::DateTime: {
+      const auto& dt = std::get<DateTime>(value);
+      if (dt.isNull()) sqlite3_bind_null(st, 1);
+      else sqlite3_bind_text(st, 1, formatDate(dt).c_str(), -1, SQLITE_TRANSIENT);
+      break;
+    }
+    case FieldType::Text: {
+      const auto& s = std::get<std::string>(value);
+      sqlite3_bind_blob(st, 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  sqlite3_bind_int64(st, 2, rowids_[static_cast<size_t>(current_ - 1)]);
+  if (sqlite3_step(st) != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+  sqlite3_reset(st);
+  if (cacheValid_) cache_.set(fieldNo, value);
+  afterWrite();
+}
+
+void IndexStore::addRecord(int32_t seq, const std::string& code) {
+  if (!db_) return;
+  beginWrite();
+  sqlite3_stmt* st = prepared(kInsert, "INSERT INTO " + sqlName(table_) + " (" + sqlName("序号") +
+                                           ", " + sqlName("编码") + ") VALUES (?, ?)");
+  if (!st) return;
+  sqlite3_bind_int64(st, 1, seq);
+  sqlite3_bind_blob(st, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) == SQLITE_DONE) {
+    rowids_.push_back(sqlite3_last_insert_rowid(db_));
+    if (current_ == 0) current_ = 1;
+  } else {
+    fail(sqlite3_errmsg(db_));
+  }
+  sqlite3_reset(st);
+  afterWrite();
+}
+
+void IndexStore::clear() {
+  if (!db_) return;
+  beginWrite();
+  const std::string sql = "DELETE FROM " + sqlName(table_);
+  if (exec(sql.c_str())) {
+    rowids_.clear();
+    current_ = 0;
+    cacheValid_ = false;
+  }
+  afterWrite();
+}
+
+bool IndexStore::findFrom(const std::function<bool(IndexStore&)>& pred) {
+  const int start = current_;
+  if (start == 0) return false;
+  for (int k = start; k <= recordCount(); ++k) {
+    goTo(k);
+    if (pred(*this)) return true;
+  }
+  goTo(start);
+  return false;
+}
+
+void IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn) {
+  if (!db_) return;
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT " + columnList() + " FROM " + sqlName(table_) + " ORDER BY rowid";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    fail(sqlite3_errmsg(db_));
+    return;
+  }
+  IndexRecord r;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    readRow(st, 0, r);
+    fn(r);
+  }
+  sqlite3_finalize(st);
+}
+
+}  // namespace qlx

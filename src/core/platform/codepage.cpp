@@ -1,0 +1,136 @@
+#include "platform/codepage.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <iconv.h>
+#include <mutex>
+
+namespace qlx {
+namespace {
+
+// Length of the UTF-8 sequence that starts at s[i] when it is complete and
+// well-formed, 0 when it is malformed, -1 when it is cut off by the end.
+int utf8SequenceLength(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  int len = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4;
+  else return 0;
+  for (int k = 1; k < len; ++k) {
+    if (i + k >= s.size()) return -1;
+    const auto t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    if (k == 1) {
+      if (c == 0xE0 && t < 0xA0) return 0;
+      if (c == 0xED && t > 0x9F) return 0;
+      if (c == 0xF0 && t < 0x90) return 0;
+      if (c == 0xF4 && t > 0x8F) return 0;
+    }
+  }
+  return len;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts one chunk; returns false when iconv refused it.
+  bool convert(std::string_view in, std::string& out) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    const size_t start = out.size();
+    out.resize(start + in.size() * 4 + 8);
+    char* dst = out.data() + start;
+    size_t dstLeft = out.size() - start;
+    const size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+    out.resize(out.size() - dstLeft);
+    if (r == static_cast<size_t>(-1) || srcLeft != 0) {
+      out.resize(start);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::mutex& converterMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+std::string utf8ToGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::lock_guard lock(converterMutex());
+  static Converter conv("GBK", "UTF-8");
+  size_t i = 0;
+  while (i < utf8.size()) {
+    // The longest run of well-formed sequences goes to the converter in one
+    // piece; only a run it refuses is converted character by character.
+    size_t j = i;
+    int len = 0;
+    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0) j += static_cast<size_t>(len);
+    if (j > i) {
+      const std::string_view run = utf8.substr(i, j - i);
+      if (!conv.convert(run, out)) {
+        for (size_t k = 0; k < run.size();) {
+          const auto n = static_cast<size_t>(utf8SequenceLength(run, k));
+          if (n == 1) out.push_back(run[k]);
+          else if (!conv.convert(run.substr(k, n), out)) out.push_back('?');
+          k += n;
+        }
+      }
+      i = j;
+    }
+    if (i >= utf8.size()) break;
+    // A malformed byte, or a sequence cut off by the end of the input.
+    out.push_back('?');
+    if (len < 0) break;
+    ++i;
+  }
+  return out;
+}
+
+std::string gbkToUtf8(std::string_view gbk) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(gbk.size() * 3 / 2);
+  std::lock_guard lock(converterMutex());
+  static Converter conv("UTF-8", "GBK");
+  size_t i = 0;
+  while (i < gbk.size()) {
+    size_t j = i;
+    while (j < gbk.size() && static_cast<unsigned char>(gbk[j]) < 0x80) ++j;
+    out.append(gbk.data() + i, j - i);
+    if (j >= gbk.size()) break;
+    i = j;
+    const auto c = static_cast<unsigned char>(gbk[i]);
+    if (!isGbkLead(c) || i + 1 >= gbk.size()) {
+      out.append(kReplacement);
+      ++i;
+      continue;
+    }
+    if (conv.convert(gbk.substr(i, 2), out)) {
+      i += 2;
+    } else {
+      out.append(kReplacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace qlx

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qlx {
+
+// Conversions between UTF-8 and the GBK code page. Texts inside the program
+// are GBK byte strings; workshop pages and the window toolkit speak UTF-8.
+//
+// Both directions are total: a character the target cannot hold becomes "?",
+// an invalid byte becomes "?" (GBK target) or U+FFFD (UTF-8 target), and a
+// sequence cut off at the end of the input becomes one such replacement.
+std::string utf8ToGbk(std::string_view utf8);
+std::string gbkToUtf8(std::string_view gbk);
+
+// A program text written in UTF-8 in the source, as GBK bytes.
+inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
+
+// True when the byte starts a double-byte GBK character.
+inline bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+}  // namespace qlx

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qlx {
+
+// File services. Paths are GBK texts, as the program holds them; they are
+// turned into the system's own form here and nowhere else.
+
+std::filesystem::path nativePath(std::string_view gbkPath);
+std::string fromNativePath(const std::filesystem::path& p);
+
+// a + the system's separator + b (no doubled separator).
+std::string joinPath(std::string_view a, std::string_view b);
+
+bool fileExists(std::string_view path);       // a file or a folder
+bool isDirectory(std::string_view path);
+// Size in bytes; -1 when the file does not exist.
+int64_t fileSize(std::string_view path);
+// Whole file; false when it cannot be read or exceeds maxBytes.
+bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
+// Writes the bytes whole: to a temporary name beside the file, flushed, then
+// renamed over it, so the real name never holds half a file.
+bool writeFileAtomic(std::string_view path, std::string_view bytes);
+bool removeFile(std::string_view path);
+
+// The names of the sub-folders of a folder, "." and ".." excluded, in a
+// stable order: by name ignoring ASCII letter case, then byte order.
+// Empty when the folder is missing or unreadable.
+std::vector<std::string> listSubfolders(std::string_view folder);
+
+}  // namespace qlx

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qlx {
+
+// Message boxes and pickers. They use Qt's own (non-native) dialogs, so a
+// test can find the active modal dialog, read it and press its buttons.
+namespace dialogs {
+// OK/Cancel box titled "提示"; true for OK.
+bool confirm(QWidget* parent, const QString& text);
+// Box with only an OK button and the caption "信息：".
+void inform(QWidget* parent, const QString& text);
+// Folder picker; an empty text when cancelled.
+QString pickFolder(QWidget* parent, const QString& title, const QString& start);
+// File picker for opening; an empty text when cancelled.
+QString pickOpenFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter);
+}  // namespace dialogs
+
+}  // namespace qlx

@@ -1,0 +1,104 @@
+#include "list_model.h"
+
+#include <QItemSelectionModel>
+
+#include "text.h"
+
+namespace qlx {
+
+ListModel::ListModel(ListState& state, QStringList titles, QObject* parent)
+    : QAbstractTableModel(parent), state_(state), titles_(std::move(titles)) {
+  shownRows_ = state_.rowCount();
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : shownRows_;
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : state_.columnCount();
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shownRows_) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    return toQ(state_.cell(index.row(), index.column()));
+  }
+  if (role == Qt::CheckStateRole && index.column() == 0) {
+    return state_.marked(index.row()) ? Qt::Checked : Qt::Unchecked;
+  }
+  return {};
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= shownRows_) return false;
+  const bool on = value.value<Qt::CheckState>() == Qt::Checked ||
+                  value.toInt() == static_cast<int>(Qt::Checked);
+  state_.setMarked(index.row(), on);
+  Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+  return true;
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < titles_.size())
+    return titles_.at(section);
+  return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+bool ListModel::syncRows() {
+  const ListState::Changes c = state_.takeChanges();
+  if (c.highlights) highlightsPending_ = true;
+  const int now = state_.rowCount();
+  if (c.reset || now < shownRows_) {
+    beginResetModel();
+    shownRows_ = now;
+    endResetModel();
+    highlightsPending_ = true;
+    return true;
+  }
+  const int before = shownRows_;
+  if (now > before) {
+    beginInsertRows({}, before, now - 1);
+    shownRows_ = now;
+    endInsertRows();
+  }
+  if (c.firstDirty >= 0 && c.firstDirty < before) {
+    const int last = std::min(c.lastDirty, before - 1);
+    Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, state_.columnCount() - 1));
+  }
+  return highlightsPending_;
+}
+
+void ListModel::renderHighlights(QItemSelectionModel* selection) {
+  highlightsPending_ = false;
+  QItemSelection sel;
+  const int last = state_.columnCount() - 1;
+  int start = -1;
+  for (int r = 0; r <= shownRows_; ++r) {
+    const bool on = r < shownRows_ && state_.highlighted(r);
+    if (on && start < 0) start = r;
+    if (!on && start >= 0) {
+      sel.select(index(start, 0), index(r - 1, last));
+      start = -1;
+    }
+  }
+  selection->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void ListModel::takeHighlights(const QItemSelectionModel* selection) {
+  std::vector<char> on(static_cast<size_t>(shownRows_), 0);
+  for (const QItemSelectionRange& range : selection->selection()) {
+    for (int r = range.top(); r <= range.bottom() && r < shownRows_; ++r) on[static_cast<size_t>(r)] = 1;
+  }
+  for (int r = 0; r < shownRows_; ++r) state_.setHighlightedFromView(r, on[static_cast<size_t>(r)] != 0);
+}
+
+}  // namespace qlx

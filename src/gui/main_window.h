@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "app/main_state.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableView;
+class QGroupBox;
+
+namespace qlx {
+
+class ListModel;
+
+// MainWindow: lays out the controls, forwards their events to the core and
+// renders the core's MainState. It is also the MainPort of the operations.
+class MainWindow final : public QMainWindow, public MainPort {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(MainWindow)
+ public:
+  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr,
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Checks the data files and loads the settings and the list. False when
+  // the program must end (the user has been told why).
+  bool startUp();
+
+  MainState& state() { return state_; }
+  MainContext& context() { return ctx_; }
+  // The pause at the end of a long operation (tests shorten it).
+  void setFinishWait(int ms) { ctx_.finishWaitMs = ms; }
+  // Pushes the state into the controls now.
+  void render();
+
+  // MainPort
+  bool confirm(const std::string& text) override;
+  void inform(const std::string& text) override;
+  void processEvents(int waitMs) override;
+  void lockMainControls() override;
+  void unlockMainControls() override;
+  void ensureRowVisible(int row) override;
+  void focus(Control control) override;
+  void selectAllText(Control control) override;
+  void setClipboard(const std::string& text) override;
+  void openFolder(const std::string& path) override;
+  bool pickFolder(const std::string& title, std::string& path) override;
+
+  // The twelve controls LockMainControls disables, in its order.
+  static const QStringList& lockedControlNames();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void wire();
+  // Runs a handler with the inputs taken from the controls, then renders.
+  void run(const std::function<void()>& handler);
+  void pullInputs();
+  QWidget* control(const char* name) const;
+  QWidget* controlFor(Control c) const;
+  void renderPicture();
+
+  MainState state_;
+  MainContext ctx_;
+  ListModel* model_ = nullptr;
+  QTableView* list_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QPlainTextEdit* modInfo_ = nullptr;
+  QLineEdit* status_ = nullptr;
+  QLineEdit* folder_ = nullptr;
+  QLineEdit* prefix_ = nullptr;
+  QLineEdit* condition_ = nullptr;
+  QLineEdit* jump_ = nullptr;
+  QGroupBox* previewGroup_ = nullptr;
+  QLabel* picture_ = nullptr;
+  QLabel* noPreview_ = nullptr;
+  size_t logShown_ = 0;
+  std::string modInfoShown_;
+  uint64_t pictureShown_ = 0;
+  bool startPictureShown_ = false;
+  bool renderingSelection_ = false;
+  QElapsedTimer sinceRender_;
+};
+
+}  // namespace qlx

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "index/index_store.h"
+#include "platform/files.h"
+#include "support/fakes.h"
+
+namespace qlx {
+namespace {
+
+using test::G;
+using test::TempDir;
+
+class IndexStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir.file("DOZevu.edb");
+    ASSERT_TRUE(IndexStore::create(path));
+    ASSERT_TRUE(store.open(path));
+  }
+  void addN(int n) {
+    for (int k = 1; k <= n; ++k) store.addRecord(k, "id" + std::to_string(k));
+  }
+  TempDir dir;
+  std::string path;
+  IndexStore store;
+};
+
+TEST(FieldText, EveryTypeAndTheDateForms) {
+  struct Case {
+    FieldValue value;
+    std::string utf8;
+  } cases[] = {
+      {int32_t{0}, "0"},
+      {int32_t{-42}, "-42"},
+      {int32_t{2147483647}, "2147483647"},
+      {std::string("abc"), "abc"},
+      {true, "真"},
+      {false, "假"},
+      {DateTime{2015, 3, 24, 20, 0, 0}, "2015年3月24日20时"},
+      {DateTime{2015, 3, 24, 20, 5, 0}, "2015年3月24日20时5分"},
+      {DateTime{2015, 3, 24, 20, 0, 7}, "2015年3月24日20时0分7秒"},
+      {DateTime{2015, 3, 24, 0, 0, 0}, "2015年3月24日"},
+      {DateTime{2015, 3, 24, 0, 0, 9}, "2015年3月24日0时0分9秒"},
+      {DateTime{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fieldText(c.value), G(c.utf8)) << c.utf8;
+}
+
+TEST_F(IndexStoreTest, EmptyTableReadsEmptyValues) {
+  EXPECT_EQ(store.recordCount(), 0);
+  store.goTo(3);
+  EXPECT_EQ(std::get<int32_t>(store.readField(field::kSeq)), 0);
+  EXPECT_EQ(std::get<std::string>(store.readField(field::kCode)), "");
+  EXPECT_FALSE(std::get<bool>(store.readField(field::kGone)));
+  EXPECT_TRUE(std::get<DateTime>(store.readField(field::kUpdated)).isNull());
+  store.writeField(field::kName, std::string("x"));  // nothing to write into
+  EXPECT_EQ(store.recordCount(), 0);
+}
+
+TEST_F(IndexStoreTest, GoToClampsToTheTable) {
+  addN(5);
+  const std::pair<int, int> cases[] = {{1, 1}, {3, 3}, {5, 5}, {6, 5}, {10, 5}, {0, 1}, {-7, 1}};
+  for (auto [n, expected] : cases) {
+    store.goTo(n);
+    EXPECT_EQ(store.readText(field::kCode), "id" + std::to_string(expected)) << n;
+  }
+}
+
+TEST_F(IndexStoreTest, FindFromLeavesTheCurrentRecordOnAMiss) {
+  addN(6);
+  store.goTo(3);
+  auto codeIs = [](std::string code) {
+    return [code](IndexStore& s) { return std::get<std::string>(s.readFieldByName("编码")) == code; };
+  };
+  EXPECT_FALSE(store.findFrom(codeIs("id2")));  // before the current record: not found
+  EXPECT_EQ(store.current(), 3);
+  EXPECT_TRUE(store.findFrom(codeIs("id5")));
+  EXPECT_EQ(store.current(), 5);
+  EXPECT_FALSE(store.findFrom(codeIs("nothing")));
+  EXPECT_EQ(store.current(), 5);
+}
+
+TEST_F(IndexStoreTest, ValuesOfEveryTypeSurviveReopening) {
+  addN(2);
+  store.goTo(2);
+  store.writeField(field::kName, G("名字"));
+  store.writeField(field::kGone, true);
+  store.writeField(field::kDesc8, std::string("\x81\x00\xff", 3));
+  store.writeField(field::kUpdated, FieldValue(DateTime{2015, 3, 24, 20, 5, 0}));
+  store.close();
+  ASSERT_TRUE(store.open(path));
+  store.goTo(2);
+  EXPECT_EQ(store.readText(field::kName), G("名字"));
+  EXPECT_EQ(store.readText(field::kGone), G("真"));
+  EXPECT_EQ(store.readText(field::kDesc8), std::string("\x81\x00\xff", 3));
+  EXPECT_EQ(store.readText(field::kUpdated), G("2015年3月24日20时5分"));
+  store.goTo(1);
+  EXPECT_EQ(store.readText(field::kUpdated), "");
+  EXPECT_EQ(store.readText(field::kGone), G("假"));
+}
+
+TEST_F(IndexStoreTest, ClearRestartsNumbering) {
+  addN(3);
+  store.clear();
+  EXPECT_EQ(store.recordCount(), 0);
+  store.addRecord(1, "new");
+  store.close();
+  ASSERT_TRUE(store.open(path));
+  ASSERT_EQ(store.recordCount(), 1);
+  store.goTo(1);
+  EXPECT_EQ(store.readText(field::kCode), "new");
+}
+
+TEST(Description, SplitsAt256Bytes) {
+  const struct {
+    size_t length;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {300, {256, 44, 0, 0, 0, 0, 0, 0}},
+      {600, {256, 256, 88, 0, 0, 0, 0, 0}},
+      {2048, {256, 256, 256, 256, 256, 256, 256, 256}},
+      {2100, {256, 256, 256, 256, 256, 256, 256, 256}},
+  };
+  for (const auto& c : cases) {
+    std::string d;
+    for (size_t i = 0; i < c.length; ++i) d.push_back(static_cast<char>('a' + i % 26));
+    const auto pieces = splitDescription(d);
+    std::string joined;
+    for (size_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(pieces[i].size(), c.pieces[i]) << c.length << " piece " << i;
+      joined += pieces[i];
+    }
+    EXPECT_EQ(joined, d.substr(0, 2048));
+  }
+}
+
+TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
+  TempDir dir;
+  const std::string other = dir.file("other.edb");
+  {  // another SQLite database
+    IndexStore::create(dir.file("tmp.edb"));
+    std::filesystem::rename(dir.path() / "tmp.edb", dir.path() / "other.edb");
+  }
+  const std::pair<std::string, std::string> files[] = {
+      {"zero.edb", ""},
+      {"garbage.edb", std::string("\x00\x01garbage\xff\xfe", 12)},
+      {"text.edb", "SQLite format 3 but not really a database at all, just text\n"},
+  };
+  for (const auto& [name, bytes] : files) dir.write(name, bytes);
+  // A real database with a table that lacks fields.
+  {
+    IndexStore::create(dir.file("full.edb"));
+  }
+  std::vector<std::string> names = {"zero.edb", "garbage.edb", "text.edb"};
+  for (const auto& name : names) {
+    std::string before, after;
+    readFile(dir.file(name), before);
+    EXPECT_EQ(IndexStore::check(dir.file(name)), IndexFileState::NotAnIndex) << name;
+    IndexStore s;
+    EXPECT_FALSE(s.open(dir.file(name))) << name;
+    EXPECT_FALSE(s.error().empty());
+    readFile(dir.file(name), after);
+    EXPECT_EQ(before, after) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / (name + "-journal")));
+  }
+  EXPECT_EQ(IndexStore::check(dir.file("missing.edb")), IndexFileState::Missing);
+  EXPECT_EQ(IndexStore::check(dir.file("full.edb")), IndexFileState::Ok);
+}
+
+TEST(IndexFile, CreateRefusesAnExistingFile) {
+  TempDir dir;
+  dir.write("DOZevu.edb", "mine");
+  std::string error;
+  EXPECT_FALSE(IndexStore::create(dir.file("DOZevu.edb"), &error));
+  std::string bytes;
+  readFile(dir.file("DOZevu.edb"), bytes);
+  EXPECT_EQ(bytes, "mine");
+}
+
+// A process killed in the middle of a long batch of writes leaves a valid
+// index that holds at least every record it had committed.
+TEST(IndexFile, KillDuringABatchLeavesAValidIndex) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipefd[0]);
+    IndexStore s;
+    if (!s.open(path)) _exit(1);
+    for (int k = 1;; ++k) {
+      s.addRecord(k, "code" + std::to_string(k));
+      s.goTo(k);
+      s.writeField(field::kName, std::string(300, 'n'));
+      if (k % 500 == 0) {
+        s.commit();
+        const int32_t committed = k;
+        if (write(pipefd[1], &committed, sizeof committed) != sizeof committed) _exit(1);
+      }
+    }
+  }
+  close(pipefd[1]);
+  int32_t committed = 0, value = 0;
+  while (committed < 3000 && read(pipefd[0], &value, sizeof value) == sizeof value) committed = value;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(pipefd[0]);
+  ASSERT_GE(committed, 3000);
+
+  EXPECT_EQ(IndexStore::check(path), IndexFileState::Ok);
+  IndexStore s;
+  ASSERT_TRUE(s.open(path));
+  EXPECT_GE(s.recordCount(), committed);
+  for (int k = 1; k <= s.recordCount(); k += 97) {
+    s.goTo(k);
+    EXPECT_EQ(std::get<int32_t>(s.readField(field::kSeq)), k);
+    EXPECT_EQ(s.readText(field::kCode), "code" + std::to_string(k));
+  }
+}
+
+}  // namespace
+}  // namespace qlx

@@ -1,0 +1,81 @@
+#include "support/fakes.h"
+
+#include <fstream>
+#include <random>
+
+#include "app/startup.h"
+#include "platform/files.h"
+
+namespace qlx::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("qlx-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::str() const { return fromNativePath(path_); }
+
+std::string TempDir::file(const std::string& name) const { return joinPath(str(), name); }
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::create_directories((path_ / name).parent_path());
+  std::ofstream(path_ / name, std::ios::binary) << bytes;
+}
+
+bool FakePort::confirm(const std::string& text) {
+  confirms.push_back(text);
+  if (confirmAnswers.empty()) return true;
+  const bool a = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return a;
+}
+
+void FakePort::processEvents(int) {
+  calls.push_back("events");
+  if (state) statusSeen.push_back(state->statusText);
+  if (onEvents) onEvents();
+}
+
+namespace {
+const char* controlName(Control c) {
+  switch (c) {
+    case Control::List: return "List";
+    case Control::SearchCondition: return "SearchCondition";
+    case Control::JumpBox: return "JumpBox";
+  }
+  return "?";
+}
+}  // namespace
+
+void FakePort::focus(Control c) { calls.push_back(std::string("focus:") + controlName(c)); }
+void FakePort::selectAllText(Control c) { calls.push_back(std::string("select:") + controlName(c)); }
+
+MainFixture::MainFixture() {
+  IndexStore::create(dir.file("DOZevu.edb"));
+  dir.write("ZEZuroz.txt", "");
+  state.contentFolder = dir.str();
+}
+
+void MainFixture::addRecords(const std::vector<std::string>& codes) {
+  IndexStore store;
+  store.open(ctx.storePath());
+  for (const auto& c : codes) {
+    store.addRecord(store.recordCount() + 1, c);
+    const int row = state.list.appendRow();
+    state.list.setCell(row, 0, std::to_string(store.recordCount()));
+    state.list.setCell(row, 1, c);
+  }
+  store.close();
+  state.list.takeChanges();
+}
+
+}  // namespace qlx::test
