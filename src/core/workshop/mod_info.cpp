@@ -1,0 +1,5 @@
+#include "workshop/mod_info.h"
+
+namespace qlx {
+void extractModInfo(MainContext&) {}
+}  // namespace qlx

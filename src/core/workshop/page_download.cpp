@@ -1,0 +1,5 @@
+#include "workshop/page_download.h"
+
+namespace qlx {
+void downloadPages(MainContext&) {}
+}  // namespace qlx

@@ -1,0 +1,5 @@
+#include "workshop/preview.h"
+
+namespace qlx {
+void extractPreviewAddresses(MainContext&) {}
+}  // namespace qlx
