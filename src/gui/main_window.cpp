@@ -291,6 +291,8 @@ void MainWindow::wire() {
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
   connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.pagePrefix = fromQ(t); });
+  connect(condition_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.searchCondition = fromQ(t); });
+  connect(jump_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.jumpText = fromQ(t); });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_进度显示")), &QCheckBox::toggled, this,
           [this](bool on) { state_.progress = on; });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找")), &QCheckBox::toggled, this,
@@ -397,6 +399,8 @@ void MainWindow::render() {
   }
   const QString caption = toQ(state_.previewCaption);
   if (previewGroup_->title() != caption) previewGroup_->setTitle(caption);
+  if (fromQ(condition_->text()) != state_.searchCondition) condition_->setText(toQ(state_.searchCondition));
+  if (fromQ(jump_->text()) != state_.jumpText) jump_->setText(toQ(state_.jumpText));
   const QString folder = toQ(state_.contentFolder);
   if (folder_->text() != folder) folder_->setText(folder);
   renderPicture();
