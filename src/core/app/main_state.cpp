@@ -27,6 +27,12 @@ std::string MainContext::modFile(std::string_view code, std::string_view suffix)
 
 namespace op {
 
+bool openStore(MainContext& ctx, IndexStore& store) {
+  if (store.open(ctx.storePath())) return true;
+  ctx.port.inform(gbk("索引文件DOZevu.edb无法打开，本次操作未作任何改动。\r\n") + utf8ToGbk(store.error()));
+  return false;
+}
+
 void showStatusIfProgress(MainContext& ctx) {
   if (ctx.state.progress) ctx.state.statusVisible = true;
 }

@@ -103,6 +103,9 @@ struct MainContext {
 
 // The steps every long main-window operation shares.
 namespace op {
+// Opens the index for an operation; when it cannot be opened the user is
+// told why and false comes back (the operation then changes nothing).
+bool openStore(MainContext& ctx, IndexStore& store);
 // At the start: show the status line when progress display is on.
 void showStatusIfProgress(MainContext& ctx);
 // Once per item, before its status text: commits pending index writes and

@@ -393,4 +393,18 @@ void IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn
   sqlite3_finalize(st);
 }
 
+void IndexStore::forEachKey(const std::function<void(int32_t, const std::string&)>& fn) {
+  if (!db_) return;
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT " + sqlName("序号") + ", " + sqlName("编码") + " FROM " +
+                          sqlName(table_) + " ORDER BY rowid";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    fail(sqlite3_errmsg(db_));
+    return;
+  }
+  while (sqlite3_step(st) == SQLITE_ROW)
+    fn(static_cast<int32_t>(sqlite3_column_int64(st, 0)), blobText(st, 1));
+  sqlite3_finalize(st);
+}
+
 }  // namespace qlx

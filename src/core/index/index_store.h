@@ -66,6 +66,10 @@ class IndexStore {
   // Every record in record order, read in one pass.
   void forEachRecord(const std::function<void(const IndexRecord&)>& fn);
 
+  // 序号 and 编码 of every record in record order: the light walk that
+  // building uses to know which numbers and folders are taken.
+  void forEachKey(const std::function<void(int32_t seq, const std::string& code)>& fn);
+
   // Ends the open write transaction, if any.
   void commit();
 
