@@ -1,5 +1,61 @@
 #include "workshop/page_download.h"
 
+#include "index/index_store.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "workshop/page_address.h"
+
 namespace qlx {
-void downloadPages(MainContext&) {}
+
+void downloadPages(MainContext& ctx) {
+  static const std::string kAsk = gbk(
+      "      现在将连接到Steam创意工坊页面下载相关文档，根据网速和下载量的不同会需要相当长一段时间，"
+      "期间会有假死现象。如果继续，将下载相应MOD编号的*.info.txt文件到相应目录，是否继续？");
+  static const std::string kLoading = gbk("正在下载网页文档，序号："), kFolder = gbk("，目录名："),
+                           kDone = gbk("下载网页文档完成，共下载文档"), kCount = gbk("个");
+  if (!ctx.port.confirm(kAsk)) return;
+  IndexStore store;
+  if (!op::openStore(ctx, store)) return;
+  ctx.port.lockMainControls();
+  const int n = store.recordCount();
+  op::showStatusIfProgress(ctx);
+
+  // While a request is in flight the window keeps painting, as it does
+  // between items, when progress display is on.
+  const std::function<void()> idle = [&ctx] {
+    if (ctx.state.progress) ctx.port.processEvents(0);
+  };
+  long long attempted = 0;
+  std::vector<std::string> failedSeqs, failedCodes;
+  std::string body;
+  for (int k = 1; k <= n; ++k) {
+    store.goTo(k);
+    const IndexRecord& r = store.currentRecord();
+    if (r.gone) continue;
+    const std::string code = r.code;
+    const std::string seq = r.text(field::kSeq);
+    const std::string file = ctx.modFile(code, ".info.txt");
+    // A page once fetched is never fetched again here.
+    if (fileExists(file)) continue;
+    if (!op::pumpItem(ctx, &store)) break;
+    op::setStatus(ctx, kLoading + seq + kFolder + code);
+    body.clear();
+    if (ctx.http) ctx.http->get(pageAddress(ctx.state.pagePrefix, code), body, idle);
+    ++attempted;
+    // Whatever the status of the reply, a body of more than 3 bytes is the
+    // page. A shorter one (an empty body is a failed request) counts as
+    // failed and leaves no file, so the next run tries again; so does a page
+    // that cannot be written (the MOD folder is gone or read-only). The file
+    // is written whole or not at all.
+    const bool stored = body.size() > 3 && writeFileAtomic(file, body);
+    if (!stored) {
+      failedSeqs.push_back(seq);
+      failedCodes.push_back(code);
+    }
+  }
+  const std::string done = kDone + num(attempted) + kCount;
+  op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
+}
+
 }  // namespace qlx
