@@ -1,5 +1,40 @@
+#include "index/index_store.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "workshop/page.h"
 #include "workshop/preview.h"
 
 namespace qlx {
-void extractPreviewAddresses(MainContext&) {}
+
+void extractPreviewAddresses(MainContext& ctx) {
+  static const std::string kWorking = gbk("正在获取预览图地址，序号："), kFolder = gbk("，目录名："),
+                           kDone = gbk("获取预览图地址完成，共获取预览图地址"), kCount = gbk("个");
+  IndexStore store;
+  if (!op::openStore(ctx, store)) return;
+  const int n = store.recordCount();
+  long long count = 0;
+  op::showStatusIfProgress(ctx);
+  ctx.port.lockMainControls();
+  std::string page;
+  for (int k = 1; k <= n; ++k) {
+    store.goTo(k);
+    const IndexRecord& rec = store.currentRecord();
+    if (!rec.imageUrl.empty() || rec.gone) continue;
+    const std::string id = rec.code;
+    const std::string seq = rec.text(field::kSeq);
+    if (!op::pumpItem(ctx, &store)) break;
+    op::setStatus(ctx, kWorking + seq + kFolder + id);
+    // A page that cannot be read: the status text stays, nothing is counted.
+    if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes)) continue;
+    // The address is kept as the page has it, without conversion; a page
+    // without the image line gives an empty address (tried again next time).
+    const page::Found address = page::previewAddress(page);
+    std::string text = address.found ? std::string(address.line) : std::string();
+    ctx.state.list.setCell(k - 1, field::kImageUrl - 1, text);
+    store.writeField(field::kImageUrl, std::move(text));
+    ++count;
+  }
+  op::finish(ctx, store, kDone + num(count) + kCount, "\r\n\r\n" + kDone + num(count) + kCount);
+}
+
 }  // namespace qlx

@@ -1,0 +1,168 @@
+#include "workshop/page.h"
+
+#include <algorithm>
+
+namespace qlx::page {
+namespace {
+
+constexpr std::array<uint8_t, 256> makeFoldTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return t;
+}
+constexpr std::array<uint8_t, 256> kFold = makeFoldTable();
+
+inline uint8_t fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+
+constexpr size_t npos = std::string_view::npos;
+
+}  // namespace
+
+Marker::Marker(std::string_view text) : text_(text) {
+  const size_t m = text_.size();
+  const auto capped = [](size_t s) { return static_cast<uint8_t>(std::min<size_t>(s, 255)); };
+  skip_.fill(capped(m));
+  // Horspool shifts, for both letter cases of every byte but the last.
+  for (size_t i = 0; i + 1 < m; ++i) {
+    const uint8_t c = fold(text_[i]);
+    skip_[c] = capped(m - 1 - i);
+    if (c >= 'a' && c <= 'z') skip_[static_cast<uint8_t>(c - 32)] = capped(m - 1 - i);
+  }
+}
+
+size_t Marker::findIn(std::string_view hay, size_t from) const {
+  const size_t n = hay.size(), m = text_.size();
+  if (from > n) return npos;
+  if (m == 0) return from;
+  if (n - from < m) return npos;
+  const uint8_t last = fold(text_[m - 1]);
+  const char* h = hay.data();
+  const char* t = text_.data();
+  for (size_t i = from + m - 1; i < n;) {
+    const auto c = static_cast<unsigned char>(h[i]);
+    if (kFold[c] == last) {
+      const size_t start = i - (m - 1);
+      size_t j = 0;
+      while (j + 1 < m && fold(h[start + j]) == fold(t[j])) ++j;
+      if (j + 1 == m) return start;
+    }
+    i += skip_[c];
+  }
+  return npos;
+}
+
+const Marker& sessionMarker() {
+  static const Marker m("var session_id");
+  return m;
+}
+const Marker& authorMarker() {
+  static const Marker m("<div class=\"linkAuthor\">");
+  return m;
+}
+const Marker& appIdMarker() {
+  static const Marker m("appid=255710\">");
+  return m;
+}
+const Marker& titleMarker() {
+  static const Marker m("<title>Steam Workshop :: ");
+  return m;
+}
+const Marker& detailMarker() {
+  static const Marker m("<div class=\"detailBox altFooter\">");
+  return m;
+}
+const Marker& imageMarker() {
+  static const Marker m("<link rel=\"image_src\" href=\"");
+  return m;
+}
+
+namespace {
+const Marker& quoteCloseMarker() {
+  static const Marker m("\">");
+  return m;
+}
+}  // namespace
+
+size_t findNoCase(std::string_view hay, std::string_view needle, size_t from) {
+  return Marker(needle).findIn(hay, from);
+}
+
+long long position(std::string_view line, const Marker& m) {
+  const size_t pos = m.findIn(line);
+  return pos == npos ? -1 : static_cast<long long>(pos) + 1;
+}
+
+std::string_view bytes(std::string_view line, long long a, long long b) {
+  const auto len = static_cast<long long>(line.size());
+  if (a < 1 || a > len || b < a) return line.substr(0, 0);
+  if (b > len) b = len;
+  return line.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
+}
+
+std::string_view lineAt(std::string_view page, size_t pos) {
+  if (pos >= page.size()) return page.substr(page.size(), 0);
+  size_t begin = pos == 0 ? npos : page.rfind('\n', pos - 1);
+  begin = begin == npos ? 0 : begin + 1;
+  size_t end = page.find('\n', pos);
+  if (end == npos) {
+    end = page.size();  // the last line, ended by the end of the page
+  } else if (end > begin && page[end - 1] == '\r') {
+    --end;
+  }
+  return page.substr(begin, end - begin);
+}
+
+std::string_view nextLine(std::string_view page, std::string_view line) {
+  const size_t n = page.size();
+  size_t e = static_cast<size_t>(line.data() + line.size() - page.data());
+  if (e < n && page[e] == '\r' && e + 1 < n && page[e + 1] == '\n') ++e;
+  if (e >= n || page[e] != '\n' || e + 1 >= n) return page.substr(n, 0);
+  return lineAt(page, e + 1);
+}
+
+Found firstLineContaining(std::string_view page, const Marker& m) {
+  // Markers hold no line feed, so the line of the first occurrence in the
+  // page is the first line that contains the marker.
+  const size_t pos = m.findIn(page);
+  if (pos == npos) return {};
+  return {true, lineAt(page, pos)};
+}
+
+bool isLive(std::string_view page) { return sessionMarker().findIn(page) != npos; }
+
+Found author(std::string_view page) {
+  Found f = firstLineContaining(page, authorMarker());
+  if (!f.found) return f;
+  const auto len = static_cast<long long>(f.line.size());
+  const long long p = position(f.line, appIdMarker());
+  f.line = bytes(f.line, p + 14, len - 16);
+  return f;
+}
+
+Found name(std::string_view page) {
+  Found f = firstLineContaining(page, titleMarker());
+  if (!f.found) return f;
+  f.line = bytes(f.line, 26, static_cast<long long>(f.line.size()) - 8);
+  return f;
+}
+
+Found description(std::string_view page) {
+  Found f = firstLineContaining(page, detailMarker());
+  if (!f.found) return f;
+  const std::string_view text = nextLine(page, nextLine(page, f.line));
+  const long long q = position(text, quoteCloseMarker());
+  f.line = bytes(text, q + 2, static_cast<long long>(text.size()) - 6);
+  return f;
+}
+
+Found previewAddress(std::string_view page) {
+  const Marker& m = imageMarker();
+  for (size_t pos = m.findIn(page); pos != npos; pos = m.findIn(page, pos + 1)) {
+    if (pos != 0 && page[pos - 1] != '\n') continue;  // only at the start of a line
+    const std::string_view line = lineAt(page, pos);
+    return {true, bytes(line, 29, static_cast<long long>(line.size()) - 20)};
+  }
+  return {};
+}
+
+}  // namespace qlx::page
