@@ -31,12 +31,17 @@ RunDir::RunDir(const std::vector<std::string>& codes, bool withIndex, bool withS
 std::string RunDir::file(const QString& name) const { return fromQ(dir_.path() + "/" + name); }
 
 namespace {
-void answerWhenShown(const std::shared_ptr<ModalSeen>& seen, QMessageBox::StandardButton button,
-                     int triesLeft, std::function<void()> then = {}) {
-  QTimer::singleShot(10, qApp, [seen, button, triesLeft, then] {
+// Polls for a modal message box and answers it; stops when the caller has
+// let go of what it watches (so a test's leftover answer never meets the
+// next test's box).
+void answerWhenShown(std::weak_ptr<void> alive, const std::shared_ptr<ModalSeen>& seen,
+                     QMessageBox::StandardButton button, int triesLeft,
+                     std::function<void()> then = {}) {
+  QTimer::singleShot(10, qApp, [alive, seen, button, triesLeft, then] {
+    if (alive.expired()) return;
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) {
-      if (triesLeft > 0) answerWhenShown(seen, button, triesLeft - 1, then);
+      if (triesLeft > 0) answerWhenShown(alive, seen, button, triesLeft - 1, then);
       return;
     }
     seen->shown = true;
@@ -51,27 +56,31 @@ void answerWhenShown(const std::shared_ptr<ModalSeen>& seen, QMessageBox::Standa
 
 std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButton button) {
   auto seen = std::make_shared<ModalSeen>();
-  answerWhenShown(seen, button, 500);
+  answerWhenShown(seen, seen, button, 500);
   return seen;
 }
 
 std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
     std::vector<QMessageBox::StandardButton> buttons) {
   auto all = std::make_shared<std::vector<ModalSeen>>();
+  std::weak_ptr<std::vector<ModalSeen>> weakAll = all;
   auto queue = std::make_shared<std::vector<QMessageBox::StandardButton>>(std::move(buttons));
   auto next = std::make_shared<std::function<void()>>();
-  *next = [all, queue, next] {
-    if (queue->empty()) return;
+  std::weak_ptr<std::function<void()>> weakNext = next;
+  *next = [weakAll, queue, weakNext] {
+    auto owner = weakAll.lock();
+    if (!owner || queue->empty()) return;
     const auto button = queue->front();
     queue->erase(queue->begin());
     auto seen = std::make_shared<ModalSeen>();
-    answerWhenShown(seen, button, 500, [all, seen, next] {
-      all->push_back(*seen);
-      (*next)();
+    answerWhenShown(weakAll, seen, button, 500, [weakAll, seen, weakNext] {
+      if (auto list = weakAll.lock()) list->push_back(*seen);
+      if (auto n = weakNext.lock()) (*n)();
     });
   };
   (*next)();
-  return all;
+  // The chain lives as long as the list it fills.
+  return std::shared_ptr<std::vector<ModalSeen>>(all.get(), [all, next](auto*) {});
 }
 
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir) {
