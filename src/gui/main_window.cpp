@@ -382,6 +382,7 @@ void MainWindow::render() {
     model_->renderHighlights(list_->selectionModel());
     renderingSelection_ = false;
   }
+  applyPendingScrolls();
   status_->setVisible(state_.statusVisible);
   const QString status = toQ(state_.statusText);
   if (status_->text() != status) status_->setText(status);
@@ -457,6 +458,15 @@ void MainWindow::unlockMainControls() {
 }
 
 void MainWindow::ensureRowVisible(int row) {
+  // Inside a handler the request waits for the render that follows it. A
+  // search scrolls twice after every hit, and each scroll of the view moves
+  // its pixels and would put the highlights into the view; with 10,000 hits
+  // that took seconds. The requests are replayed in order, so the list ends
+  // where it would have ended.
+  if (state_.busy > 0) {
+    pendingScrolls_.push_back(row);
+    return;
+  }
   if (model_->syncRows()) {
     renderingSelection_ = true;
     model_->renderHighlights(list_->selectionModel());
@@ -464,6 +474,20 @@ void MainWindow::ensureRowVisible(int row) {
   }
   if (row < 0 || row >= model_->rowCount()) return;
   list_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void MainWindow::applyPendingScrolls() {
+  if (pendingScrolls_.empty()) return;
+  // With its updates off the view only moves its scroll bars; it is painted
+  // once when they are back on.
+  QWidget* viewport = list_->viewport();
+  const bool updates = viewport->updatesEnabled();
+  viewport->setUpdatesEnabled(false);
+  for (int row : pendingScrolls_)
+    if (row >= 0 && row < model_->rowCount())
+      list_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+  pendingScrolls_.clear();
+  viewport->setUpdatesEnabled(updates);
 }
 
 QWidget* MainWindow::controlFor(Control c) const {

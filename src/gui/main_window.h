@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/main_state.h"
 
@@ -67,6 +68,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   QWidget* control(const char* name) const;
   QWidget* controlFor(Control c) const;
   void renderPicture();
+  // Scrolls the list as the handler asked, in order (ensureRowVisible).
+  void applyPendingScrolls();
 
   MainState state_;
   MainContext ctx_;
@@ -87,6 +90,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   uint64_t pictureShown_ = 0;
   bool startPictureShown_ = false;
   bool renderingSelection_ = false;
+  std::vector<int> pendingScrolls_;
   QElapsedTimer sinceRender_;
 };
 
