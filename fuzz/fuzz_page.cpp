@@ -1,0 +1,52 @@
+// Every page cut on arbitrary bytes, and the conversion of every piece.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "workshop/page.h"
+
+namespace {
+
+// A piece must lie inside the page it was cut from.
+void checkInside(std::string_view page, std::string_view piece) {
+  if (piece.empty()) return;
+  if (piece.data() < page.data() || piece.data() + piece.size() > page.data() + page.size()) std::abort();
+  if (piece.find('\n') != std::string_view::npos) std::abort();
+}
+
+void cut(std::string_view page) {
+  using namespace qlx::page;
+  (void)isLive(page);
+  for (Found (*f)(std::string_view) : {author, name, description, previewAddress}) {
+    const Found r = f(page);
+    checkInside(page, r.line);
+    if (!r.found && !r.line.empty()) std::abort();
+    (void)qlx::utf8ToGbk(r.line);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view page(reinterpret_cast<const char*>(data), size);
+  cut(page);
+  // The first bytes as a needle against the rest, and line walking from
+  // every line start the search finds.
+  if (size > 1) {
+    const size_t n = data[0] % 40;
+    const std::string_view needle = page.substr(1, n);
+    const std::string_view hay = page.substr(1 + needle.size());
+    const size_t at = qlx::page::findNoCase(hay, needle);
+    if (at != std::string_view::npos && at + needle.size() > hay.size()) std::abort();
+    if (at != std::string_view::npos) {
+      std::string_view line = qlx::page::lineAt(hay, at);
+      for (int i = 0; i < 4; ++i) {
+        checkInside(hay, line);
+        line = qlx::page::nextLine(hay, line);
+      }
+    }
+  }
+  return 0;
+}
