@@ -499,7 +499,19 @@ QWidget* MainWindow::controlFor(Control c) const {
   return nullptr;
 }
 
-void MainWindow::focus(Control c) { controlFor(c)->setFocus(Qt::OtherFocusReason); }
+void MainWindow::focus(Control c) {
+  if (c == Control::List && !list_->currentIndex().isValid()) {
+    // A list view that gets the focus without a current row makes its first
+    // row current, and the record display would show that MOD. Searches and
+    // jumps give the list the focus but leave the current row alone: setting
+    // "no current row" explicitly (without touching the highlights) keeps it so.
+    const auto mode = list_->selectionMode();
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setCurrentIndex(QModelIndex());
+    list_->setSelectionMode(mode);
+  }
+  controlFor(c)->setFocus(Qt::OtherFocusReason);
+}
 
 void MainWindow::selectAllText(Control c) {
   if (auto* edit = qobject_cast<QLineEdit*>(controlFor(c))) edit->selectAll();
