@@ -1,22 +1,54 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the program on a sample run directory under
-# build/run: an empty index and a ZEZuroz.txt naming a sample content folder.
+# build/run: an empty index, a sample workshop of 300 items (folders under
+# workshop/content/255710, their pages and pictures served by a local
+# workshop server on 127.0.0.1) and a ZEZuroz.txt naming both. The server
+# stops when the program ends.
+#   QLX_SAMPLE_ITEMS  number of sample items (300)
+#   QLX_WORKSHOP_PORT port of the local workshop server (8765)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release
 
+items=${QLX_SAMPLE_ITEMS:-300}
+port=${QLX_WORKSHOP_PORT:-8765}
 run=build/run
-mkdir -p "$run" "$run/workshop/content/255710"
+tools=build/release/tools
+content="$run/workshop/content/255710"
+served="$run/workshop/server"
+mkdir -p "$run" "$content"
 cp build/release/src/app/qinglanxia "$run/"
-[ -f "$run/DOZevu.edb" ] || build/release/tools/qlx_make_index "$run/DOZevu.edb"
-if [ ! -f "$run/ZEZuroz.txt" ]; then
-  printf '%s\r\n%s\r\n' "$(cd "$run/workshop/content/255710" && pwd)" \
-    "http://127.0.0.1:8080/sharedfiles/filedetails/?id=" | iconv -f UTF-8 -t GBK > "$run/ZEZuroz.txt"
+[ -f "$run/DOZevu.edb" ] || "$tools/qlx_make_index" "$run/DOZevu.edb"
+# Generated once: later runs keep the pages and pictures already downloaded.
+if [ ! -d "$served/pages" ]; then
+  "$tools/qlx_sample_workshop" "$content" "$served" "$items" "http://127.0.0.1:$port/images/"
 fi
+
+log="$run/workshop_server.log"
+"$tools/qlx_workshop_server" "$served" "$port" 127.0.0.1 >"$log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+prefix=""
+for _ in $(seq 50); do
+  prefix=$(head -n 1 "$log" 2>/dev/null || true)
+  case "$prefix" in http://*) break ;; esac
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "The local workshop server did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+case "$prefix" in http://*) ;; *) echo "The local workshop server did not answer." >&2; exit 1 ;; esac
+echo "Local workshop: $prefix"
+
+# The settings file: GBK, CR LF line ends.
+printf '%s\r\n%s\r\n' "$(cd "$content" && pwd)" "$prefix" | iconv -f UTF-8 -t GBK > "$run/ZEZuroz.txt"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the program under a virtual X server."
-  exec xvfb-run -a "$run/qinglanxia"
+  xvfb-run -a "$run/qinglanxia"
+else
+  "$run/qinglanxia"
 fi
-exec "$run/qinglanxia"
