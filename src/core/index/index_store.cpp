@@ -19,7 +19,8 @@ constexpr auto kMaxTransactionAge = std::chrono::seconds(2);
 enum : size_t {
   kSelectRow = 0,
   kInsert = 1,
-  kUpdateFirst = 2,  // kUpdateFirst + fieldNo - 1
+  kInsertFull = 2,
+  kUpdateFirst = 3,  // kUpdateFirst + fieldNo - 1
   kSlotCount = kUpdateFirst + field::kCount,
 };
 
@@ -299,6 +300,10 @@ void IndexStore::afterWrite() {
     commit();
 }
 
+void IndexStore::commitIfOlderThan(std::chrono::milliseconds age) {
+  if (inTransaction_ && std::chrono::steady_clock::now() - transactionStart_ >= age) commit();
+}
+
 void IndexStore::commit() {
   if (!inTransaction_ || !db_) return;
   inTransaction_ = false;
@@ -344,6 +349,40 @@ void IndexStore::addRecord(int32_t seq, const std::string& code) {
   if (!st) return;
   sqlite3_bind_int64(st, 1, seq);
   sqlite3_bind_blob(st, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) == SQLITE_DONE) {
+    rowids_.push_back(sqlite3_last_insert_rowid(db_));
+    if (current_ == 0) current_ = 1;
+  } else {
+    fail(sqlite3_errmsg(db_));
+  }
+  sqlite3_reset(st);
+  afterWrite();
+}
+
+void IndexStore::addFullRecord(const IndexRecord& r) {
+  if (!db_) return;
+  beginWrite();
+  std::string sql = "INSERT INTO " + sqlName(table_) + " (" + columnList() + ") VALUES (?";
+  for (int f = 2; f <= field::kCount; ++f) sql += ", ?";
+  sql += ")";
+  sqlite3_stmt* st = prepared(kInsertFull, sql);
+  if (!st) return;
+  for (int f = 1; f <= field::kCount; ++f) {
+    switch (fieldType(f)) {
+      case FieldType::Integer: sqlite3_bind_int64(st, f, r.seq); break;
+      case FieldType::Logical: sqlite3_bind_int64(st, f, r.gone ? 1 : 0); break;
+      case FieldType::DateTime:
+        if (r.updated.isNull()) sqlite3_bind_null(st, f);
+        else sqlite3_bind_text(st, f, formatDate(r.updated).c_str(), -1, SQLITE_TRANSIENT);
+        break;
+      case FieldType::Text: {
+        const FieldValue v = r.get(f);
+        const std::string& t = std::get<std::string>(v);
+        sqlite3_bind_blob(st, f, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        break;
+      }
+    }
+  }
   if (sqlite3_step(st) == SQLITE_DONE) {
     rowids_.push_back(sqlite3_last_insert_rowid(db_));
     if (current_ == 0) current_ = 1;

@@ -22,8 +22,10 @@ enum class IndexFileState { Ok, Missing, NotAnIndex };
 //
 // The file is a SQLite database in rollback-journal mode. Writes are batched
 // in a transaction that commit() (or close()) ends, so a crash or kill leaves
-// the file as of its last commit. Nobody holds a transaction open across
-// window events: the long operations commit before they process them.
+// the file as of its last commit. A long operation that processes window
+// events between items commits first when its transaction is older than a
+// fraction of a second, and any handler that runs meanwhile and opens the
+// index settles the running operation's writes first (see op::settleIndex).
 class IndexStore {
  public:
   IndexStore();
@@ -57,6 +59,9 @@ class IndexStore {
 
   void writeField(int fieldNo, const FieldValue& value);
   void addRecord(int32_t seq, const std::string& code);
+  // Appends a record with all its fields in one step (tools and tests that
+  // make large indexes).
+  void addFullRecord(const IndexRecord& record);
   void clear();
 
   // Tests records from the current one to N; makes the first that satisfies
@@ -72,6 +77,8 @@ class IndexStore {
 
   // Ends the open write transaction, if any.
   void commit();
+  // Commits when the open transaction began at least age ago.
+  void commitIfOlderThan(std::chrono::milliseconds age);
 
   // The first storage error since open(), empty when there was none.
   const std::string& error() const { return error_; }
