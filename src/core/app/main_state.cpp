@@ -28,6 +28,7 @@ std::string MainContext::modFile(std::string_view code, std::string_view suffix)
 namespace op {
 
 bool openStore(MainContext& ctx, IndexStore& store) {
+  settleIndex(ctx);
   if (store.open(ctx.storePath())) return true;
   ctx.port.inform(gbk("索引文件DOZevu.edb无法打开，本次操作未作任何改动。\r\n") + utf8ToGbk(store.error()));
   return false;
@@ -39,10 +40,19 @@ void showStatusIfProgress(MainContext& ctx) {
 
 bool pumpItem(MainContext& ctx, IndexStore* store) {
   if (ctx.state.progress) {
-    if (store) store->commit();
+    IndexStore* outer = ctx.state.activeStore;
+    if (store) {
+      store->commitIfOlderThan(std::chrono::milliseconds(250));
+      ctx.state.activeStore = store;
+    }
     ctx.port.processEvents(1);
+    ctx.state.activeStore = outer;
   }
   return !ctx.state.stopRequested;
+}
+
+void settleIndex(MainContext& ctx) {
+  if (ctx.state.activeStore) ctx.state.activeStore->commit();
 }
 
 void setStatus(MainContext& ctx, std::string text) { ctx.state.statusText = std::move(text); }

@@ -58,6 +58,9 @@ struct MainState {
   // Set when the user closed the window during a long operation: the
   // operation stops after the item it is on.
   bool stopRequested = false;
+  // The index of the operation that is processing window events right now;
+  // its writes may not be committed yet (see op::settleIndex).
+  IndexStore* activeStore = nullptr;
 };
 
 // The window services an operation needs beyond plain state.
@@ -108,10 +111,16 @@ namespace op {
 bool openStore(MainContext& ctx, IndexStore& store);
 // At the start: show the status line when progress display is on.
 void showStatusIfProgress(MainContext& ctx);
-// Once per item, before its status text: commits pending index writes and
-// processes window events when progress display is on. False when the user
-// asked the operation to stop.
+// Once per item, before its status text: processes window events when
+// progress display is on. False when the user asked the operation to stop.
+// Committing for every item would cost a file sync per item, so the writes
+// are committed here only when the transaction is older than a quarter of a
+// second; a crash loses at most those items, which are simply done again.
 bool pumpItem(MainContext& ctx, IndexStore* store);
+// Commits the writes of an operation that is processing window events. Every
+// handler that may run meanwhile calls this before it opens the index file,
+// so it never meets a half-written batch.
+void settleIndex(MainContext& ctx);
 void setStatus(MainContext& ctx, std::string text);
 // At the end: completion status, log text, the pause with events, hide the
 // status line, close the store, unlock.

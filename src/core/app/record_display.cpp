@@ -68,6 +68,7 @@ void showRecord(MainContext& ctx, const std::string& numberText, const std::stri
   ++s.pictureVersion;
   IndexStore store;
   std::string description;
+  op::settleIndex(ctx);
   if (store.open(ctx.storePath())) {
     store.goTo(recordNo);
     description = store.currentRecord().description();

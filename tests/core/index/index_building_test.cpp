@@ -102,6 +102,22 @@ TEST_F(IndexBuildingTest, ProgressOffProcessesNoEventsButStillWritesStatus) {
   EXPECT_FALSE(fx.state.statusVisible);
 }
 
+TEST_F(IndexBuildingTest, AHandlerRunningBetweenFoldersSeesEveryFolderIndexedSoFar) {
+  // A row clicked while the index is built reads the file through its own
+  // connection; it must meet the writes so far, committed, never a lock.
+  folders({"1", "2", "3", "4"});
+  std::vector<int> seen;
+  fx.port.onEvents = [&] {
+    op::settleIndex(fx.ctx);
+    IndexStore other;
+    ASSERT_TRUE(other.open(fx.ctx.storePath())) << other.error();
+    seen.push_back(other.recordCount());
+  };
+  buildNewIndex(fx.ctx);
+  // Before folders 1..4 and in the final pause.
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(IndexBuildingTest, AppendNumbersNewFoldersAsTheWalkSeesThem) {
   struct Case {
     const char* what;
