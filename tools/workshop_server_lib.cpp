@@ -1,6 +1,9 @@
 #include "workshop_server_lib.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -33,8 +36,11 @@ bool readWhole(const fs::path& p, std::string& out) {
   return true;
 }
 
-std::string contentType(const std::string& name) {
-  if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".html") == 0) return "text/html; charset=utf-8";
+// The server compresses text for clients that accept it; a page sent as
+// octet-stream is sent as it is.
+std::string contentType(const std::string& name, bool compressPages) {
+  if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+    return compressPages ? "text/html; charset=utf-8" : "application/octet-stream";
   return "image/jpeg";
 }
 
@@ -124,6 +130,14 @@ bool WorkshopServer::start() {
   }
   server_ = std::make_unique<httplib::Server>();
   httplib::Server& svr = *server_;
+  // Headers and body leave in separate writes; with Nagle's algorithm every
+  // answer on a kept-alive connection would wait for the client's delayed
+  // acknowledgement (about 40 ms). Accepted sockets inherit the option.
+  svr.set_socket_options([](int sock) {
+    int on = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  });
   svr.set_keep_alive_max_count(1000000);
   svr.set_keep_alive_timeout(30);
 
@@ -167,7 +181,7 @@ bool WorkshopServer::start() {
       res.set_content("<html><body>No such item</body></html>\n", "text/html");
       return;
     }
-    res.set_content(std::move(body), contentType(name).c_str());
+    res.set_content(std::move(body), contentType(name, options_.compressPages).c_str());
   };
 
   svr.Get(R"(/sharedfiles/filedetails/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {

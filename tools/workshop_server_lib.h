@@ -44,6 +44,9 @@ struct WorkshopServerOptions {
   std::string host = "127.0.0.1";  // only ever a loopback address in tests
   int port = 0;                    // 0: any free port
   int stallMs = 30000;
+  // Pages go out compressed to clients that accept it, as the real workshop
+  // does; off, the server's own compression stays out of timings.
+  bool compressPages = true;
 };
 
 class WorkshopServer {

@@ -1,0 +1,214 @@
+// Getting MOD information from 10,000 stored pages of about 200 KB, next to
+// grep -ci 'var session_id' over the same files, timed in the same run.
+//
+//   build-dir/bench/extract_bench [--benchmark_filter=...]
+//   QLX_BENCH_PAGES=2000 to use fewer pages.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/main_state.h"
+#include "index/index_store.h"
+#include "platform/files.h"
+#include "workshop/mod_info.h"
+#include "workshop/page.h"
+#include "workshop/preview.h"
+
+namespace fs = std::filesystem;
+using namespace qlx;
+
+namespace {
+
+class QuietPort : public MainPort {
+ public:
+  bool confirm(const std::string&) override { return true; }
+  void inform(const std::string&) override {}
+  void processEvents(int) override {}
+  void lockMainControls() override {}
+  void unlockMainControls() override {}
+  void ensureRowVisible(int) override {}
+  void focus(Control) override {}
+  void selectAllText(Control) override {}
+  void setClipboard(const std::string&) override {}
+  void openFolder(const std::string&) override {}
+  bool pickFolder(const std::string&, std::string&) override { return false; }
+};
+
+const char* const kNames[] = {
+    "更好的殖民者 Better Colonists", "ハードコアSK 日本語版", "Vanilla Expanded 🍖 Cooking",
+    "中世纪 - 城堡与骑士 (1.5)", "Ｑｕａｌｉｔｙ ｏｆ Ｌｉｆｅ ✨", "Simple Sidearms",
+};
+const char* const kAuthors[] = {"老猫", "Oskar Potocki", "ヒロ", "Mlie 🐱", "Jecrell"};
+
+std::string filler(std::mt19937& rng, size_t line) {
+  switch (rng() % 6) {
+    case 0:
+      return "\t\t<div class=\"commentthread_comment_text\" id=\"comment_content_" + std::to_string(rng()) +
+             "\">\t\t\t感谢作者，这个MOD很好用！ありがとう 👍 works fine with 1.5</div>";
+    case 1:
+      return "\t<a class=\"btn_grey_black btn_small_thin\" href=\"https://steamcommunity.com/sharedfiles/"
+             "filedetails/?id=" + std::to_string(rng()) + "\"><span>Subscribe</span></a>";
+    case 2:
+      return "\t\t\t<script type=\"text/javascript\">g_rgItemState[" + std::to_string(line) +
+             "] = { \"owned\": false, \"visible\": true };</script>";
+    case 3:
+      return "<img src=\"https://steamuserimages-a.akamaihd.net/ugc/" + std::to_string(rng()) +
+             "/AB12CD34EF56/\" width=\"64\" height=\"64\" alt=\"\" />";
+    case 4: return "\t\t</div>";
+    default:
+      return "\t\t<span class=\"commentthread_comment_timestamp\" title=\"2015年3月24日 下午8:00:00\">24 Mar @ 8:00pm</span>";
+  }
+}
+
+// A page laid out like a stored workshop page: the head with title, preview
+// link and the session script, the author and description about a third in,
+// then comments and the footer. About 200 KB, CR LF line ends.
+std::string makePage(std::mt19937& rng, int k) {
+  std::string s;
+  s.reserve(210 * 1024);
+  auto line = [&](const std::string& l) { s += l; s += "\r\n"; };
+  auto fill = [&](size_t bytes) {
+    size_t n = 0;
+    while (s.size() < bytes) line(filler(rng, n++));
+  };
+  line("<!DOCTYPE html>");
+  line("<html class=\" responsive\" lang=\"en\">");
+  line("<head>");
+  line("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
+  line("\t\t\t<title>Steam Workshop :: " + std::string(kNames[k % 6]) + " #" + std::to_string(k) + "</title>");
+  fill(6 * 1024);
+  line("<link rel=\"image_src\" href=\"https://steamuserimages-a.akamaihd.net/ugc/" + std::to_string(rng()) +
+       "/0A1B2C3D4E5F/\">                  ");
+  fill(30 * 1024);
+  line("\t\t\tvar session_id = \"" + std::to_string(rng()) + "\";");
+  fill(70 * 1024);
+  line("\t\t\t\t<div class=\"linkAuthor\"><a href=\"https://steamcommunity.com/id/x/myworkshopfiles/?appid=255710\">" +
+       std::string(kAuthors[k % 5]) + "</a>      </div>");
+  fill(80 * 1024);
+  line("\t\t\t<div class=\"detailBox altFooter\">");
+  line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
+  std::string desc;
+  while (desc.size() < 3000)
+    desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
+  line("\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
+  fill(200 * 1024);
+  line("</body>");
+  line("</html>");
+  return s;
+}
+
+struct Corpus {
+  fs::path root;
+  std::string runDir, content;
+  int pages = 0;
+  double grepMs = 0;
+  long long grepLines = 0;
+
+  Corpus() {
+    const char* env = std::getenv("QLX_BENCH_PAGES");
+    pages = env ? std::atoi(env) : 10000;
+    root = fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "content");
+    runDir = root.string();
+    content = (root / "content").string();
+    std::mt19937 rng(1);
+    for (int k = 1; k <= pages; ++k) {
+      const std::string code = std::to_string(100000000 + k);
+      fs::create_directories(root / "content" / code);
+      std::ofstream(root / "content" / code / (code + ".info.txt"), std::ios::binary) << makePage(rng, k);
+    }
+  }
+  ~Corpus() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  // A fresh index of every MOD with nothing filled in.
+  void freshIndex(MainState& state) {
+    const std::string path = joinPath(runDir, "DOZevu.edb");
+    removeFile(path);
+    IndexStore::create(path);
+    IndexStore store;
+    store.open(path);
+    state.list.clear();
+    for (int k = 1; k <= pages; ++k) {
+      const std::string code = std::to_string(100000000 + k);
+      store.addRecord(k, code);
+      state.list.appendRow({std::to_string(k), code});
+    }
+    store.close();
+  }
+  // grep over the same page files, page cache as warm as for the operation.
+  void timeGrep() {
+    const std::string cmd = "grep -rci 'var session_id' '" + content + "' > '" + runDir + "/grep.out'";
+    if (std::system(cmd.c_str()) != 0) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) return;
+    grepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+};
+
+Corpus& corpus() {
+  static Corpus c;
+  return c;
+}
+
+void BM_ExtractModInfo(benchmark::State& st) {
+  Corpus& c = corpus();
+  if (c.grepMs == 0) c.timeGrep();
+  MainState state;
+  state.contentFolder = c.content;
+  state.progress = false;
+  QuietPort port;
+  MainContext ctx{state, port, c.runDir, nullptr, 0};
+  for (auto _ : st) {
+    st.PauseTiming();
+    c.freshIndex(state);
+    st.ResumeTiming();
+    extractModInfo(ctx);
+  }
+  st.counters["pages"] = c.pages;
+  st.counters["grep_ms"] = c.grepMs;
+  st.counters["bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(st.iterations()) * c.pages * 200 * 1024, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExtractPreviewAddresses(benchmark::State& st) {
+  Corpus& c = corpus();
+  MainState state;
+  state.contentFolder = c.content;
+  state.progress = false;
+  QuietPort port;
+  MainContext ctx{state, port, c.runDir, nullptr, 0};
+  for (auto _ : st) {
+    st.PauseTiming();
+    c.freshIndex(state);
+    st.ResumeTiming();
+    extractPreviewAddresses(ctx);
+  }
+  st.counters["grep_ms"] = c.grepMs;
+}
+BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The four cuts on one page in memory: the search cost alone.
+void BM_CutsInMemory(benchmark::State& st) {
+  std::mt19937 rng(2);
+  const std::string page = makePage(rng, 3);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(page::isLive(page));
+    benchmark::DoNotOptimize(page::author(page));
+    benchmark::DoNotOptimize(page::name(page));
+    benchmark::DoNotOptimize(page::description(page));
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_CutsInMemory);
+
+}  // namespace
+
+BENCHMARK_MAIN();

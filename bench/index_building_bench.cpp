@@ -1,0 +1,98 @@
+// Building and appending the index over 50,000 item folders.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "index/index_building.h"
+#include "index/index_store.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace qlx;
+namespace fs = std::filesystem;
+
+class NullPort final : public MainPort {
+ public:
+  bool confirm(const std::string&) override { return true; }
+  void inform(const std::string&) override {}
+  void processEvents(int) override {}
+  void lockMainControls() override {}
+  void unlockMainControls() override {}
+  void ensureRowVisible(int) override {}
+  void focus(Control) override {}
+  void selectAllText(Control) override {}
+  void setClipboard(const std::string&) override {}
+  void openFolder(const std::string&) override {}
+  bool pickFolder(const std::string&, std::string&) override { return false; }
+};
+
+constexpr int kFolders = 50000;
+constexpr int kNew = 300;
+
+// A run directory with kFolders item folders, made once.
+const fs::path& workDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / "qlx-bench-building";
+    fs::remove_all(d);
+    fs::create_directories(d / "content");
+    for (int k = 0; k < kFolders; ++k) fs::create_directory(d / "content" / std::to_string(300000000 + k * 7));
+    return d;
+  }();
+  return dir;
+}
+
+void freshIndex() {
+  const std::string path = (workDir() / "DOZevu.edb").string();
+  fs::remove(path);
+  IndexStore::create(path);
+}
+
+void BM_BuildNewIndex(benchmark::State& state) {
+  NullPort port;
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshIndex();
+    MainState s;
+    s.contentFolder = (workDir() / "content").string();
+    s.progress = state.range(0) != 0;
+    MainContext ctx{s, port, workDir().string(), nullptr, 0};
+    state.ResumeTiming();
+    buildNewIndex(ctx);
+    benchmark::DoNotOptimize(s.list.rowCount());
+  }
+}
+BENCHMARK(BM_BuildNewIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The common case: an index of 50,000 records and a few hundred new folders.
+void BM_AppendIndex(benchmark::State& state) {
+  NullPort port;
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshIndex();
+    {
+      MainState s;
+      s.contentFolder = (workDir() / "content").string();
+      s.progress = false;
+      MainContext ctx{s, port, workDir().string(), nullptr, 0};
+      buildNewIndex(ctx);
+    }
+    for (int k = 0; k < kNew; ++k) fs::create_directory(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
+    MainState s;
+    s.contentFolder = (workDir() / "content").string();
+    s.progress = state.range(0) != 0;
+    MainContext ctx{s, port, workDir().string(), nullptr, 0};
+    state.ResumeTiming();
+    appendIndex(ctx);
+    benchmark::DoNotOptimize(s.list.rowCount());
+    state.PauseTiming();
+    for (int k = 0; k < kNew; ++k) fs::remove(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AppendIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
