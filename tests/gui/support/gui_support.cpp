@@ -83,8 +83,8 @@ std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
   return std::shared_ptr<std::vector<ModalSeen>>(all.get(), [all, next](auto*) {});
 }
 
-std::unique_ptr<MainWindow> startMainWindow(const QString& runDir) {
-  auto w = std::make_unique<MainWindow>(runDir);
+std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {
+  auto w = std::make_unique<MainWindow>(runDir, http);
   w->setFinishWait(0);
   w->show();
   w->startUp();

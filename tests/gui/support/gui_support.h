@@ -42,7 +42,7 @@ std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButton butt
 std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons);
 
 // A started MainWindow over a run directory, its final pause shortened.
-std::unique_ptr<MainWindow> startMainWindow(const QString& runDir);
+std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http = nullptr);
 
 template <typename T = QWidget>
 T* child(QWidget* window, const char* name) {
