@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "workshop/page_download.h"
 #include "workshop_server_lib.h"
+#include "quiet_port.h"
 
 namespace fs = std::filesystem;
 
@@ -23,21 +24,6 @@ namespace {
 
 constexpr int kPages = 1000;
 constexpr size_t kPageBytes = 40000;  // about the size of a real item page
-
-class QuietPort : public qlx::MainPort {
- public:
-  bool confirm(const std::string&) override { return true; }
-  void inform(const std::string&) override {}
-  void processEvents(int) override {}
-  void lockMainControls() override {}
-  void unlockMainControls() override {}
-  void ensureRowVisible(int) override {}
-  void focus(qlx::Control) override {}
-  void selectAllText(qlx::Control) override {}
-  void setClipboard(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-  bool pickFolder(const std::string&, std::string&) override { return false; }
-};
 
 // Pages 1 .. kPages served from a folder under the temporary folder.
 struct Workshop {
@@ -89,7 +75,7 @@ void BM_DownloadPages(benchmark::State& state) {
     s.progress = false;
     s.contentFolder = (run / "content").string();
     s.pagePrefix = w.server->pagePrefix();
-    QuietPort port;
+    qlx::bench::QuietPort port;
     qlx::MainContext ctx{s, port, run.string(), http.get(), 0};
     state.ResumeTiming();
     qlx::downloadPages(ctx);

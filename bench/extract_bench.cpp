@@ -18,26 +18,12 @@
 #include "workshop/mod_info.h"
 #include "workshop/page.h"
 #include "workshop/preview.h"
+#include "quiet_port.h"
 
 namespace fs = std::filesystem;
 using namespace qlx;
 
 namespace {
-
-class QuietPort : public MainPort {
- public:
-  bool confirm(const std::string&) override { return true; }
-  void inform(const std::string&) override {}
-  void processEvents(int) override {}
-  void lockMainControls() override {}
-  void unlockMainControls() override {}
-  void ensureRowVisible(int) override {}
-  void focus(Control) override {}
-  void selectAllText(Control) override {}
-  void setClipboard(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-  bool pickFolder(const std::string&, std::string&) override { return false; }
-};
 
 const char* const kNames[] = {
     "更好的殖民者 Better Colonists", "ハードコアSK 日本語版", "Vanilla Expanded 🍖 Cooking",
@@ -163,7 +149,7 @@ void BM_ExtractModInfo(benchmark::State& st) {
   MainState state;
   state.contentFolder = c.content;
   state.progress = false;
-  QuietPort port;
+  qlx::bench::QuietPort port;
   MainContext ctx{state, port, c.runDir, nullptr, 0};
   for (auto _ : st) {
     st.PauseTiming();
@@ -183,7 +169,7 @@ void BM_ExtractPreviewAddresses(benchmark::State& st) {
   MainState state;
   state.contentFolder = c.content;
   state.progress = false;
-  QuietPort port;
+  qlx::bench::QuietPort port;
   MainContext ctx{state, port, c.runDir, nullptr, 0};
   for (auto _ : st) {
     st.PauseTiming();

@@ -7,26 +7,12 @@
 #include "index/index_building.h"
 #include "index/index_store.h"
 #include "platform/files.h"
+#include "quiet_port.h"
 
 namespace {
 
 using namespace qlx;
 namespace fs = std::filesystem;
-
-class NullPort final : public MainPort {
- public:
-  bool confirm(const std::string&) override { return true; }
-  void inform(const std::string&) override {}
-  void processEvents(int) override {}
-  void lockMainControls() override {}
-  void unlockMainControls() override {}
-  void ensureRowVisible(int) override {}
-  void focus(Control) override {}
-  void selectAllText(Control) override {}
-  void setClipboard(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-  bool pickFolder(const std::string&, std::string&) override { return false; }
-};
 
 constexpr int kFolders = 50000;
 constexpr int kNew = 300;
@@ -50,7 +36,7 @@ void freshIndex() {
 }
 
 void BM_BuildNewIndex(benchmark::State& state) {
-  NullPort port;
+  qlx::bench::QuietPort port;
   for (auto _ : state) {
     state.PauseTiming();
     freshIndex();
@@ -67,7 +53,7 @@ BENCHMARK(BM_BuildNewIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 // The common case: an index of 50,000 records and a few hundred new folders.
 void BM_AppendIndex(benchmark::State& state) {
-  NullPort port;
+  qlx::bench::QuietPort port;
   for (auto _ : state) {
     state.PauseTiming();
     freshIndex();

@@ -10,27 +10,13 @@
 #include "search/jump.h"
 #include "search/main_search.h"
 #include "search/marks.h"
+#include "quiet_port.h"
 
 namespace {
 
 using qlx::gbk;
 
 constexpr int kRows = 50000;
-
-class NullPort : public qlx::MainPort {
- public:
-  bool confirm(const std::string&) override { return true; }
-  void inform(const std::string&) override {}
-  void processEvents(int) override {}
-  void lockMainControls() override {}
-  void unlockMainControls() override {}
-  void ensureRowVisible(int row) override { benchmark::DoNotOptimize(row); }
-  void focus(qlx::Control) override {}
-  void selectAllText(qlx::Control) override {}
-  void setClipboard(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-  bool pickFolder(const std::string&, std::string&) override { return false; }
-};
 
 // Words of mixed Chinese and Latin text as the workshop pages give them.
 const std::vector<std::string>& words() {
@@ -59,7 +45,7 @@ std::string text(std::mt19937& rng, size_t bytes, bool lineMarkers) {
 
 struct Fixture {
   qlx::MainState state;
-  NullPort port;
+  qlx::bench::QuietPort port;
   qlx::MainContext ctx{state, port, "", nullptr, 0};
 
   Fixture() {

@@ -55,6 +55,12 @@ void settleIndex(MainContext& ctx) {
   if (ctx.state.activeStore) ctx.state.activeStore->commit();
 }
 
+std::function<void()> idleWhileWaiting(MainContext& ctx) {
+  return [&ctx] {
+    if (ctx.state.progress) ctx.port.processEvents(0);
+  };
+}
+
 void setStatus(MainContext& ctx, std::string text) { ctx.state.statusText = std::move(text); }
 
 void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,9 @@ bool pumpItem(MainContext& ctx, IndexStore* store);
 // so it never meets a half-written batch.
 void settleIndex(MainContext& ctx);
 void setStatus(MainContext& ctx, std::string text);
+// What an HTTP request does while it waits for the network: keep the window
+// painting when progress display is on.
+std::function<void()> idleWhileWaiting(MainContext& ctx);
 // At the end: completion status, log text, the pause with events, hide the
 // status line, close the store, unlock.
 void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,

@@ -54,7 +54,8 @@ void fillListFromStore(ListState& list, IndexStore& store) {
 
 bool loadMainWindow(MainContext& ctx) {
   std::string bytes;
-  readFile(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 1 << 20);
+  // Only the first two lines count; whatever follows them may be any size.
+  readFileHead(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 64 << 10);
   LocationSettings settings = parseSettings(bytes);
   ctx.state.contentFolder = std::move(settings.contentFolder);
   ctx.state.pagePrefix = std::move(settings.pagePrefix);

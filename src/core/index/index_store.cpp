@@ -310,9 +310,30 @@ void IndexStore::commit() {
   if (!exec("COMMIT")) exec("ROLLBACK");
 }
 
+namespace {
+// A value of another type than its field is not written.
+bool fitsField(int fieldNo, const FieldValue& v) {
+  switch (fieldType(fieldNo)) {
+    case FieldType::Integer: return std::holds_alternative<int32_t>(v);
+    case FieldType::Logical: return std::holds_alternative<bool>(v);
+    case FieldType::DateTime: return std::holds_alternative<DateTime>(v);
+    case FieldType::Text: return std::holds_alternative<std::string>(v);
+  }
+  return false;
+}
+
+// The description pieces hold 256 bytes at the most.
+std::string_view fieldBytes(int fieldNo, const std::string& s) {
+  std::string_view v(s);
+  if (fieldNo >= field::kDesc1 && fieldNo <= field::kDesc8 && v.size() > field::kDescPieceBytes)
+    v = v.substr(0, field::kDescPieceBytes);
+  return v;
+}
+}  // namespace
+
 void IndexStore::writeField(int fieldNo, const FieldValue& value) {
   if (!db_ || current_ == 0 || fieldNo < 1 || fieldNo > field::kCount) return;
-  if (fieldType(fieldNo) == FieldType::Text && !std::holds_alternative<std::string>(value)) return;
+  if (!fitsField(fieldNo, value)) return;
   beginWrite();
   const std::string name(fieldNamesUtf8()[static_cast<size_t>(fieldNo - 1)]);
   sqlite3_stmt* st =
@@ -329,7 +350,7 @@ void IndexStore::writeField(int fieldNo, const FieldValue& value) {
       break;
     }
     case FieldType::Text: {
-      const auto& s = std::get<std::string>(value);
+      const std::string_view s = fieldBytes(fieldNo, std::get<std::string>(value));
       sqlite3_bind_blob(st, 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
       break;
     }
@@ -337,7 +358,12 @@ void IndexStore::writeField(int fieldNo, const FieldValue& value) {
   sqlite3_bind_int64(st, 2, rowids_[static_cast<size_t>(current_ - 1)]);
   if (sqlite3_step(st) != SQLITE_DONE) fail(sqlite3_errmsg(db_));
   sqlite3_reset(st);
-  if (cacheValid_) cache_.set(fieldNo, value);
+  if (cacheValid_) {
+    if (fieldType(fieldNo) == FieldType::Text)
+      cache_.set(fieldNo, std::string(fieldBytes(fieldNo, std::get<std::string>(value))));
+    else
+      cache_.set(fieldNo, value);
+  }
   afterWrite();
 }
 
@@ -377,7 +403,7 @@ void IndexStore::addFullRecord(const IndexRecord& r) {
         break;
       case FieldType::Text: {
         const FieldValue v = r.get(f);
-        const std::string& t = std::get<std::string>(v);
+        const std::string_view t = fieldBytes(f, std::get<std::string>(v));
         sqlite3_bind_blob(st, f, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         break;
       }

@@ -68,6 +68,18 @@ bool readFile(std::string_view path, std::string& out, int64_t maxBytes) {
   return ok;
 }
 
+bool readFileHead(std::string_view path, std::string& out, size_t maxBytes) {
+  out.clear();
+  std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
+  if (!f) return false;
+  out.resize(maxBytes);
+  out.resize(std::fread(out.data(), 1, maxBytes, f));
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) out.clear();
+  return ok;
+}
+
 bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   const fs::path target = nativePath(path);
   fs::path tmp = target;

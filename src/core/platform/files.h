@@ -23,6 +23,9 @@ bool isDirectory(std::string_view path);
 int64_t fileSize(std::string_view path);
 // Whole file; false when it cannot be read or exceeds maxBytes.
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
+// The first maxBytes bytes of a file (all of a shorter one); false when it
+// cannot be read.
+bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // Writes the bytes whole: to a temporary name beside the file, flushed, then
 // renamed over it, so the real name never holds half a file.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);

@@ -23,9 +23,7 @@ void downloadPages(MainContext& ctx) {
 
   // While a request is in flight the window keeps painting, as it does
   // between items, when progress display is on.
-  const std::function<void()> idle = [&ctx] {
-    if (ctx.state.progress) ctx.port.processEvents(0);
-  };
+  const std::function<void()> idle = op::idleWhileWaiting(ctx);
   long long attempted = 0;
   std::vector<std::string> failedSeqs, failedCodes;
   std::string body;

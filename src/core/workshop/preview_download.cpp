@@ -38,9 +38,7 @@ void downloadPreviews(MainContext& ctx) {
   op::showStatusIfProgress(ctx);
   op::setStatus(ctx, kReady);
 
-  const std::function<void()> idle = [&ctx] {
-    if (ctx.state.progress) ctx.port.processEvents(0);
-  };
+  const std::function<void()> idle = op::idleWhileWaiting(ctx);
   long long attempted = 0;
   std::vector<std::string> failedSeqs, failedCodes;
   std::string body;

@@ -46,7 +46,8 @@ TEST(StartUp, MissingFilesAreReportedIndexFirst) {
 
 TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
   test::MainFixture fx;
-  fx.dir.write("ZEZuroz.txt", G("D:\\创意工坊\\255710") + "\r\nhttp://h/?id=\r\n");
+  // Lines past the second are ignored, however long.
+  fx.dir.write("ZEZuroz.txt", G("D:\\创意工坊\\255710") + "\r\nhttp://h/?id=\r\n" + std::string(2 << 20, 'x'));
   {
     IndexStore store;
     ASSERT_TRUE(store.open(fx.ctx.storePath()));
@@ -54,7 +55,7 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
     store.goTo(2);
     store.writeField(field::kName, G("名字"));
     store.writeField(field::kGone, true);
-    store.writeField(field::kDesc1, std::string(256, 'd'));
+    store.writeField(field::kDesc1, std::string(300, 'd'));  // a piece keeps 256 bytes
     store.writeField(field::kTag3, std::string("tag"));
     store.writeField(field::kUpdated, FieldValue(DateTime{2015, 3, 24, 20, 5, 0}));
   }
@@ -69,6 +70,7 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
     for (int c = 0; c < field::kCount; ++c)
       EXPECT_EQ(fx.state.list.cell(r, c), store.readText(c + 1)) << r << "," << c;
   }
+  EXPECT_EQ(fx.state.list.cell(1, 6), std::string(256, 'd'));
   EXPECT_EQ(fx.state.list.cell(1, 5), G("真"));
   EXPECT_EQ(fx.state.list.cell(0, 5), G("假"));
   EXPECT_EQ(fx.state.list.cell(0, 18), "");

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "index/index_store.h"
@@ -140,25 +141,31 @@ TEST(Description, SplitsAt256Bytes) {
   }
 }
 
+// A SQLite database made with the given statements.
+void sqliteFile(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
   TempDir dir;
-  const std::string other = dir.file("other.edb");
-  {  // another SQLite database
-    IndexStore::create(dir.file("tmp.edb"));
-    std::filesystem::rename(dir.path() / "tmp.edb", dir.path() / "other.edb");
-  }
   const std::pair<std::string, std::string> files[] = {
       {"zero.edb", ""},
       {"garbage.edb", std::string("\x00\x01garbage\xff\xfe", 12)},
       {"text.edb", "SQLite format 3 but not really a database at all, just text\n"},
   };
   for (const auto& [name, bytes] : files) dir.write(name, bytes);
-  // A real database with a table that lacks fields.
-  {
-    IndexStore::create(dir.file("full.edb"));
-  }
-  std::vector<std::string> names = {"zero.edb", "garbage.edb", "text.edb"};
-  for (const auto& name : names) {
+  sqliteFile(dir.file("other.edb"), "CREATE TABLE notes(a TEXT, b INTEGER); INSERT INTO notes VALUES('x', 1);");
+  // The records table with its last field missing.
+  std::string columns;
+  const auto& names = fieldNamesUtf8();
+  for (size_t i = 0; i + 1 < names.size(); ++i) columns += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
+  sqliteFile(dir.file("short.edb"), ("CREATE TABLE records(" + columns + ");").c_str());
+  IndexStore::create(dir.file("full.edb"));
+
+  for (const char* name : {"zero.edb", "garbage.edb", "text.edb", "other.edb", "short.edb"}) {
     std::string before, after;
     readFile(dir.file(name), before);
     EXPECT_EQ(IndexStore::check(dir.file(name)), IndexFileState::NotAnIndex) << name;
@@ -167,7 +174,7 @@ TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
     EXPECT_FALSE(s.error().empty());
     readFile(dir.file(name), after);
     EXPECT_EQ(before, after) << name;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / (name + "-journal")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(name) + "-journal")));
   }
   EXPECT_EQ(IndexStore::check(dir.file("missing.edb")), IndexFileState::Missing);
   EXPECT_EQ(IndexStore::check(dir.file("full.edb")), IndexFileState::Ok);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "app/main_state.h"
+
+namespace qlx::bench {
+
+// A window that answers OK to every question and otherwise does nothing:
+// what the operations cost without the window.
+class QuietPort final : public MainPort {
+ public:
+  bool confirm(const std::string&) override { return true; }
+  void inform(const std::string&) override {}
+  void processEvents(int) override {}
+  void lockMainControls() override {}
+  void unlockMainControls() override {}
+  void ensureRowVisible(int) override {}
+  void focus(Control) override {}
+  void selectAllText(Control) override {}
+  void setClipboard(const std::string&) override {}
+  void openFolder(const std::string&) override {}
+  bool pickFolder(const std::string&, std::string&) override { return false; }
+};
+
+}  // namespace qlx::bench
