@@ -473,7 +473,16 @@ void MainWindow::ensureRowVisible(int row) {
     renderingSelection_ = false;
   }
   if (row < 0 || row >= model_->rowCount()) return;
+  scrollRowIntoView(row);
+}
+
+void MainWindow::scrollRowIntoView(int row) {
+  // Only up or down: a user who scrolled right to read the long columns
+  // keeps that place.
+  QScrollBar* across = list_->horizontalScrollBar();
+  const int x = across->value();
   list_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+  across->setValue(x);
 }
 
 void MainWindow::applyPendingScrolls() {
@@ -485,7 +494,7 @@ void MainWindow::applyPendingScrolls() {
   viewport->setUpdatesEnabled(false);
   for (int row : pendingScrolls_)
     if (row >= 0 && row < model_->rowCount())
-      list_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+      scrollRowIntoView(row);
   pendingScrolls_.clear();
   viewport->setUpdatesEnabled(updates);
 }

@@ -70,6 +70,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   void renderPicture();
   // Scrolls the list as the handler asked, in order (ensureRowVisible).
   void applyPendingScrolls();
+  void scrollRowIntoView(int row);
 
   MainState state_;
   MainContext ctx_;

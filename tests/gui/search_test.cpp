@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "gui_support.h"
@@ -175,9 +176,14 @@ void SearchTest::releasingTheMouseSelectsTheWholeText() {
 void SearchTest::theLastHitEndsAtTheTopOrTheListAtItsEnd() {
   setItem("编码");
   child<QCheckBox>(w.get(), "选择框_模糊查找")->setChecked(false);
+  // Scrolled right to read the long columns: the search scrolls only down.
+  list()->horizontalScrollBar()->setValue(list()->horizontalScrollBar()->maximum() / 2);
+  const int across = list()->horizontalScrollBar()->value();
+  QVERIFY(across > 0);
   condition()->setText(QStringLiteral("1101"));  // row 100
   QTest::keyClick(condition(), Qt::Key_Return);
   QCOMPARE(topRow(list()), 100);
+  QCOMPARE(list()->horizontalScrollBar()->value(), across);
 
   // Fuzzy 119: rows 18 and 118 to 189 hit; the last hit, 189, is among the
   // last 22 rows, so the list ends at its last row.

@@ -36,8 +36,8 @@ void buildNewIndex(MainContext& ctx) {
   op::showStatusIfProgress(ctx);
   long long n = 0;
   for (const std::string& name : folders) {
-    ++n;
     if (!op::pumpItem(ctx, &store)) break;
+    ++n;
     op::setStatus(ctx, kIndexing + num(n) + kFolder + name);
     store.addRecord(static_cast<int32_t>(n), name);
     s.list.appendRow(subfolderRow(n, name));

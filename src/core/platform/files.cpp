@@ -96,6 +96,9 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
     }
     done += static_cast<size_t>(w);
   }
+  // On the disk before the rename: after a power cut the real name holds
+  // the whole new file or no new file, never an empty one.
+  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   std::error_code ec;
   if (ok) fs::rename(tmp, target, ec);
@@ -106,33 +109,77 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   return true;
 }
 
+bool canCreateFileIn(std::string_view folder) {
+  fs::path probe = nativePath(folder);
+  probe /= ".qlx-probe-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  std::error_code ec;
+  fs::remove(probe, ec);
+  return true;
+}
+
 bool removeFile(std::string_view path) {
   std::error_code ec;
   return fs::remove(nativePath(path), ec);
 }
 
+namespace {
+// UTF-8 to UTF-16, ASCII letters upper-cased; a byte that is not part of a
+// valid sequence stands for itself.
+std::u16string listingKey(std::string_view s) {
+  std::u16string key;
+  key.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    size_t len = 1;
+    if (c >= 0xC2 && c <= 0xF4) {
+      len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      cp = c & (0x3F >> (len - 1));
+      for (size_t k = 1; k < len; ++k) {
+        const auto d = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+        if ((d & 0xC0) != 0x80) {
+          cp = c;
+          len = 1;
+          break;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+      }
+    }
+    if (cp >= 'a' && cp <= 'z') cp -= 32;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      key += static_cast<char16_t>(0xD800 + (cp >> 10));
+      key += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      key += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return key;
+}
+}  // namespace
+
 std::vector<std::string> listSubfolders(std::string_view folder) {
-  std::vector<std::string> names;
+  // The order the Windows file system lists a folder in: by name as UTF-16
+  // with letters upper-cased ("Aa" before "A_"), the raw bytes breaking ties.
+  std::vector<std::pair<std::u16string, std::string>> keyed;
   std::error_code ec;
   fs::directory_iterator it(nativePath(folder), fs::directory_options::skip_permission_denied, ec);
-  if (ec) return names;
+  if (ec) return {};
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code tec;
     if (!it->is_directory(tec)) continue;
-    names.push_back(fromNativePath(it->path().filename()));
+    const fs::path name = it->path().filename();
+    keyed.emplace_back(listingKey(name.native()), fromNativePath(name));
   }
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-      const int x = lower(static_cast<unsigned char>(a[i]));
-      const int y = lower(static_cast<unsigned char>(b[i]));
-      if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-  });
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& k : keyed) names.push_back(std::move(k.second));
   return names;
 }
 

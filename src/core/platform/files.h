@@ -30,9 +30,13 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // renamed over it, so the real name never holds half a file.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
+// Whether a new file can be made in the folder (tried with a scratch file
+// that is removed at once).
+bool canCreateFileIn(std::string_view folder);
 
 // The names of the sub-folders of a folder, "." and ".." excluded, in a
-// stable order: by name ignoring ASCII letter case, then byte order.
+// stable order: the order Windows lists them in (by name as UTF-16, letters
+// upper-cased), ties by the bytes of the name.
 // Empty when the folder is missing or unreadable.
 std::vector<std::string> listSubfolders(std::string_view folder);
 

@@ -25,13 +25,15 @@ void appendEscaped(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
+// Escapes every byte that keep refuses; an escape already in the text is
+// kept when keepEscapes is set, otherwise its "%" is escaped too.
 template <typename Keep>
-std::string encode(std::string_view s, Keep keep) {
+std::string encode(std::string_view s, Keep keep, bool keepEscapes) {
   std::string out;
   out.reserve(s.size() + 8);
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (startsEscape(s, i) || (c != '%' && keep(c))) {
+    if ((keepEscapes && startsEscape(s, i)) || (c != '%' && keep(c))) {
       out += static_cast<char>(c);
     } else {
       appendEscaped(out, c);
@@ -51,12 +53,14 @@ std::string requestAddress(std::string_view address) {
       default:
         return true;
     }
-  });
+  }, true);
 }
 
 std::string pageAddress(std::string_view prefix, std::string_view code) {
   std::string address = requestAddress(gbkToUtf8(prefix));
-  address += encode(gbkToUtf8(code), isUnreserved);
+  // A folder name is a name, never an address: a "%41" in it is sent as the
+  // three characters it is.
+  address += encode(gbkToUtf8(code), isUnreserved, false);
   return address;
 }
 

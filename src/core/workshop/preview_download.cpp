@@ -11,13 +11,13 @@ namespace {
 
 // Fetches one form of the picture into the preview file and gives the size
 // the file has afterwards: the body's size when it was written, 0 for an
-// empty reply into an existing folder (nothing is written: an empty picture
-// never stands under the real name), -1 when there is no file.
+// empty reply into a folder that could take the file (nothing is written: an
+// empty picture never stands under the real name), -1 when there is no file.
 int64_t fetchInto(MainContext& ctx, const std::string& address, const std::string& folder,
                   const std::string& file, const std::function<void()>& idle, std::string& body) {
   body.clear();
   if (ctx.http) ctx.http->get(requestAddress(address), body, idle);
-  if (body.empty()) return isDirectory(folder) ? 0 : -1;
+  if (body.empty()) return canCreateFileIn(folder) ? 0 : -1;
   return writeFileAtomic(file, body) ? static_cast<int64_t>(body.size()) : -1;
 }
 

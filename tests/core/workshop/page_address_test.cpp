@@ -25,7 +25,9 @@ TEST(PageAddress, FolderNamesCannotSendTheRequestElsewhere) {
       {"50%", "50%25"},
       {"%zz", "%25zz"},
       {"%4", "%254"},
-      {"%41b", "%41b"},  // an escape already written stays as it is
+      // A folder name is no address: "%41" in it is three characters.
+      {"%41b", "%2541b"},
+      {"x%2F..", "x%252F.."},
       {G("模组"), "%E6%A8%A1%E7%BB%84"},
       // "丂" is 0x81 0x40 in GBK: its second byte must not pass as "@".
       {G("丂"), "%E4%B8%82"},

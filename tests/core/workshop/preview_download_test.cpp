@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,7 +63,7 @@ struct PreviewFixture : test::MainFixture {
 };
 
 TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
-  enum Folder { Present, Missing, Gone };
+  enum Folder { Present, Missing, Gone, ReadOnly };
   const std::string a = "http://i/ugc/10/";
   const std::optional<std::string> fail;  // the request fails: empty body
   const struct {
@@ -81,10 +82,16 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
       {"gone: counted, never fetched, not listed", Gone, "JPG1", "x", "x", 0, std::nullopt, false},
       {"folder missing: picture cannot be stored", Missing, "JPG1", "x", "x", 1, std::nullopt, false},
       {"folder missing and empty reply", Missing, fail, "x", "x", 1, std::nullopt, false},
+      {"read-only folder and empty reply", ReadOnly, fail, "x", "x", 1, std::nullopt, false},
   };
   for (const auto& c : cases) {
+    // Permissions do not stop the superuser.
+    if (c.folder == ReadOnly && ::geteuid() == 0) continue;
     PreviewFixture f;
     f.add({{"10", a}});
+    if (c.folder == ReadOnly)
+      fs::permissions(nativePath(f.ctx.modFolder("10")), fs::perms::owner_write | fs::perms::group_write |
+                      fs::perms::others_write, fs::perm_options::remove);
     if (c.folder == Missing) fs::remove_all(nativePath(f.ctx.modFolder("10")));
     if (c.folder == Gone) f.markGone(1);
     if (c.big) f.http.replies[a + kBig] = *c.big;
