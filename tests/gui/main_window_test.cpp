@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +35,16 @@ class MainWindowTest : public QObject {
   void browsePicksAFolderOrKeepsTheOldOne();
   void buildingAnIndexFillsTheList();
   void closingDuringAnOperationWaitsForIt();
+  void aClickedRowIsShownAndDoubleClicksFindItAgain();
+};
+
+// Records the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << url; }
 };
 
 void MainWindowTest::startsWithEveryControlInItsPlace() {
@@ -235,6 +248,39 @@ void MainWindowTest::closingDuringAnOperationWaitsForIt() {
   IndexStore store;
   QVERIFY(store.open(dir.file("DOZevu.edb")));
   QVERIFY(store.recordCount() > 0);
+}
+
+void MainWindowTest::aClickedRowIsShownAndDoubleClicksFindItAgain() {
+  std::vector<std::string> codes;
+  for (int k = 0; k < 100; ++k) codes.push_back(std::to_string(500 + k));
+  RunDir dir(codes);
+  auto w = startMainWindow(dir.path());
+  auto* list = child<QTableView>(w.get(), "超级列表框1");
+  auto topRow = [&] { return list->rowAt(0); };
+
+  // Row 30 (序号 31, code 530) clicked: shown, its code on the clipboard.
+  list->scrollTo(list->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(30, 2)).center());
+  QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:31/530"));
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("530"));
+  QVERIFY(child(w.get(), "超级链接框_无预览图")->isVisible());
+
+  // Scrolled away, a double-click on the no-picture link or on the picture
+  // around it brings the row back to the top.
+  list->scrollToBottom();
+  QTest::mouseDClick(child(w.get(), "超级链接框_无预览图"), Qt::LeftButton);
+  QCOMPARE(topRow(), 30);
+  list->scrollToBottom();
+  QTest::mouseDClick(child(w.get(), "图片框_预览图"), Qt::LeftButton, {}, QPoint(5, 5));
+  QCOMPARE(topRow(), 30);
+
+  // A double-click on the row opens its folder.
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(30, 2)).center());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  QCOMPARE(catcher.opened.size(), 1);
+  QCOMPARE(QDir::cleanPath(catcher.opened[0].toLocalFile()), QDir::cleanPath(dir.contentFolder() + "/530"));
 }
 
 QTEST_MAIN(MainWindowTest)
