@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "index/index_store.h"
@@ -42,6 +45,41 @@ void BM_StartUpWith50000Records(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpWith50000Records)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// BuildNewIndex over 50,000 item folders through the real window with
+// progress shown: events processed once per folder, the status line painted.
+void BM_BuildNewIndexShowingProgress(benchmark::State& state) {
+  const QString dir = QDir::tempPath() + QStringLiteral("/qlx-bench-build-window");
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir + QStringLiteral("/content"));
+  for (int k = 0; k < kRecords; ++k) QDir().mkdir(dir + QStringLiteral("/content/") + QString::number(300000000 + k * 7));
+  qlx::IndexStore::create((dir + QStringLiteral("/DOZevu.edb")).toStdString());
+  QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
+  f.open(QIODevice::WriteOnly);
+  f.write((dir + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
+  f.close();
+  qlx::MainWindow w(dir);
+  w.setFinishWait(0);
+  w.show();
+  if (!w.startUp()) state.SkipWithError("start-up failed");
+  auto* button = w.findChild<QPushButton*>(QStringLiteral("按钮_新建索引"));
+  for (auto _ : state) {
+    // The confirmation is answered OK as soon as it shows.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        answer.stop();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    answer.start(5);
+    button->click();
+    benchmark::DoNotOptimize(w.state().list.rowCount());
+  }
+  if (w.state().list.rowCount() != kRecords) state.SkipWithError("not every folder indexed");
+  QDir(dir).removeRecursively();
+}
+BENCHMARK(BM_BuildNewIndexShowingProgress)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
