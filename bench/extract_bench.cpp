@@ -143,7 +143,8 @@ Corpus& corpus() {
   return c;
 }
 
-void BM_ExtractModInfo(benchmark::State& st) {
+// Runs an operation over the corpus, each time on a fresh index.
+void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&)) {
   Corpus& c = corpus();
   if (c.grepMs == 0) c.timeGrep();
   MainState state;
@@ -155,30 +156,20 @@ void BM_ExtractModInfo(benchmark::State& st) {
     st.PauseTiming();
     c.freshIndex(state);
     st.ResumeTiming();
-    extractModInfo(ctx);
+    operation(ctx);
   }
   st.counters["pages"] = c.pages;
   st.counters["grep_ms"] = c.grepMs;
-  st.counters["bytes_per_second"] =
-      benchmark::Counter(static_cast<double>(st.iterations()) * c.pages * 200 * 1024, benchmark::Counter::kIsRate);
+}
+
+void BM_ExtractModInfo(benchmark::State& st) {
+  runOverCorpus(st, extractModInfo);
+  st.counters["bytes_per_second"] = benchmark::Counter(
+      static_cast<double>(st.iterations()) * corpus().pages * 200 * 1024, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_ExtractPreviewAddresses(benchmark::State& st) {
-  Corpus& c = corpus();
-  MainState state;
-  state.contentFolder = c.content;
-  state.progress = false;
-  qlx::bench::QuietPort port;
-  MainContext ctx{state, port, c.runDir, nullptr, 0};
-  for (auto _ : st) {
-    st.PauseTiming();
-    c.freshIndex(state);
-    st.ResumeTiming();
-    extractPreviewAddresses(ctx);
-  }
-  st.counters["grep_ms"] = c.grepMs;
-}
+void BM_ExtractPreviewAddresses(benchmark::State& st) { runOverCorpus(st, extractPreviewAddresses); }
 BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The four cuts on one page in memory: the search cost alone.

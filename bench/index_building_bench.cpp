@@ -35,43 +35,36 @@ void freshIndex() {
   IndexStore::create(path);
 }
 
-void BM_BuildNewIndex(benchmark::State& state) {
+// Runs an operation on the content folder, progress display as asked.
+void run(void (*operation)(MainContext&), bool progress) {
   qlx::bench::QuietPort port;
+  MainState s;
+  s.contentFolder = (workDir() / "content").string();
+  s.progress = progress;
+  MainContext ctx{s, port, workDir().string(), nullptr, 0};
+  operation(ctx);
+  benchmark::DoNotOptimize(s.list.rowCount());
+}
+
+void BM_BuildNewIndex(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     freshIndex();
-    MainState s;
-    s.contentFolder = (workDir() / "content").string();
-    s.progress = state.range(0) != 0;
-    MainContext ctx{s, port, workDir().string(), nullptr, 0};
     state.ResumeTiming();
-    buildNewIndex(ctx);
-    benchmark::DoNotOptimize(s.list.rowCount());
+    run(buildNewIndex, state.range(0) != 0);
   }
 }
 BENCHMARK(BM_BuildNewIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The common case: an index of 50,000 records and a few hundred new folders.
 void BM_AppendIndex(benchmark::State& state) {
-  qlx::bench::QuietPort port;
   for (auto _ : state) {
     state.PauseTiming();
     freshIndex();
-    {
-      MainState s;
-      s.contentFolder = (workDir() / "content").string();
-      s.progress = false;
-      MainContext ctx{s, port, workDir().string(), nullptr, 0};
-      buildNewIndex(ctx);
-    }
+    run(buildNewIndex, false);
     for (int k = 0; k < kNew; ++k) fs::create_directory(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
-    MainState s;
-    s.contentFolder = (workDir() / "content").string();
-    s.progress = state.range(0) != 0;
-    MainContext ctx{s, port, workDir().string(), nullptr, 0};
     state.ResumeTiming();
-    appendIndex(ctx);
-    benchmark::DoNotOptimize(s.list.rowCount());
+    run(appendIndex, state.range(0) != 0);
     state.PauseTiming();
     for (int k = 0; k < kNew; ++k) fs::remove(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
     state.ResumeTiming();

@@ -367,14 +367,7 @@ void IndexStore::writeField(int fieldNo, const FieldValue& value) {
   afterWrite();
 }
 
-void IndexStore::addRecord(int32_t seq, const std::string& code) {
-  if (!db_) return;
-  beginWrite();
-  sqlite3_stmt* st = prepared(kInsert, "INSERT INTO " + sqlName(table_) + " (" + sqlName("序号") +
-                                           ", " + sqlName("编码") + ") VALUES (?, ?)");
-  if (!st) return;
-  sqlite3_bind_int64(st, 1, seq);
-  sqlite3_bind_blob(st, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+void IndexStore::finishInsert(sqlite3_stmt* st) {
   if (sqlite3_step(st) == SQLITE_DONE) {
     rowids_.push_back(sqlite3_last_insert_rowid(db_));
     if (current_ == 0) current_ = 1;
@@ -383,6 +376,17 @@ void IndexStore::addRecord(int32_t seq, const std::string& code) {
   }
   sqlite3_reset(st);
   afterWrite();
+}
+
+void IndexStore::addRecord(int32_t seq, const std::string& code) {
+  if (!db_) return;
+  beginWrite();
+  sqlite3_stmt* st = prepared(kInsert, "INSERT INTO " + sqlName(table_) + " (" + sqlName("序号") +
+                                           ", " + sqlName("编码") + ") VALUES (?, ?)");
+  if (!st) return;
+  sqlite3_bind_int64(st, 1, seq);
+  sqlite3_bind_blob(st, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+  finishInsert(st);
 }
 
 void IndexStore::addFullRecord(const IndexRecord& r) {
@@ -409,14 +413,7 @@ void IndexStore::addFullRecord(const IndexRecord& r) {
       }
     }
   }
-  if (sqlite3_step(st) == SQLITE_DONE) {
-    rowids_.push_back(sqlite3_last_insert_rowid(db_));
-    if (current_ == 0) current_ = 1;
-  } else {
-    fail(sqlite3_errmsg(db_));
-  }
-  sqlite3_reset(st);
-  afterWrite();
+  finishInsert(st);
 }
 
 void IndexStore::clear() {

@@ -88,6 +88,8 @@ class IndexStore {
   void fail(const std::string& what);
   void beginWrite();
   void afterWrite();
+  // Runs a bound INSERT and takes the new record into the numbering.
+  void finishInsert(sqlite3_stmt* st);
   sqlite3_stmt* prepared(size_t slot, const std::string& sql);
   void loadCurrent();
 
