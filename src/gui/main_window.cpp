@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -322,6 +323,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       pullInputs();
       const bool refused = watched == jump_ || !searchConditionAccepts(state_, '-');
       if (refused) return true;
+    }
+  }
+  if (event->type() == QEvent::InputMethod && (watched == condition_ || watched == jump_)) {
+    // A "-" an input method commits is refused like a typed one.
+    auto* input = static_cast<QInputMethodEvent*>(event);
+    if (input->commitString().contains(QLatin1Char('-'))) {
+      pullInputs();
+      if (watched == jump_ || !searchConditionAccepts(state_, '-')) {
+        QString kept = input->commitString();
+        kept.remove(QLatin1Char('-'));
+        input->setCommitString(kept, input->replacementStart(), input->replacementLength());
+      }
     }
   }
   if (event->type() == QEvent::MouseButtonRelease && (watched == condition_ || watched == jump_)) {

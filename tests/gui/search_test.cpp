@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,6 +162,16 @@ void SearchTest::minusIsRefusedInTheJumpBoxAndUnderNumber() {
   jumpBox()->setFocus();
   QTest::keyClicks(jumpBox(), "-3-");
   QCOMPARE(jumpBox()->text(), QStringLiteral("3"));
+
+  // A "-" an input method commits is refused the same way.
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("4-5"));
+  QApplication::sendEvent(jumpBox(), &commit);
+  QCOMPARE(jumpBox()->text(), QStringLiteral("345"));
+  QInputMethodEvent named;
+  named.setCommitString(QStringLiteral("-x"));
+  QApplication::sendEvent(condition(), &named);
+  QCOMPARE(condition()->text(), QStringLiteral("1-2-x"));
 }
 
 void SearchTest::releasingTheMouseSelectsTheWholeText() {
