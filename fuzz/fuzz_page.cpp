@@ -16,6 +16,18 @@ void checkInside(std::string_view page, std::string_view piece) {
   if (piece.find('\n') != std::string_view::npos) std::abort();
 }
 
+// The plain search the skip-table search must agree with.
+size_t naiveFind(std::string_view hay, std::string_view needle) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  if (needle.size() > hay.size()) return std::string_view::npos;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && fold(hay[i + k]) == fold(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
 void cut(std::string_view page) {
   using namespace qlx::page;
   (void)isLive(page);
@@ -39,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view needle = page.substr(1, n);
     const std::string_view hay = page.substr(1 + needle.size());
     const size_t at = qlx::page::findNoCase(hay, needle);
-    if (at != std::string_view::npos && at + needle.size() > hay.size()) std::abort();
+    if (at != naiveFind(hay, needle)) std::abort();
     if (at != std::string_view::npos) {
       std::string_view line = qlx::page::lineAt(hay, at);
       for (int i = 0; i < 4; ++i) {
