@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "gui_bench_main.h"
 #include "index/index_store.h"
 #include "main_window.h"
 #include "sample_index.h"
@@ -83,11 +84,4 @@ BENCHMARK(BM_BuildNewIndexShowingProgress)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qlx::bench::runWindowBenchmarks(argc, argv); }
