@@ -316,25 +316,24 @@ void MainWindow::wire() {
     o->installEventFilter(this);
 }
 
+bool MainWindow::refusesMinus(QObject* box) {
+  // The jump box never takes "-"; the condition box only when its item does.
+  pullInputs();
+  return box == jump_ || !searchConditionAccepts(state_, '-');
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == condition_ || watched == jump_)) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text() == QStringLiteral("-")) {
-      pullInputs();
-      const bool refused = watched == jump_ || !searchConditionAccepts(state_, '-');
-      if (refused) return true;
-    }
+    if (key->text() == QStringLiteral("-") && refusesMinus(watched)) return true;
   }
   if (event->type() == QEvent::InputMethod && (watched == condition_ || watched == jump_)) {
     // A "-" an input method commits is refused like a typed one.
     auto* input = static_cast<QInputMethodEvent*>(event);
-    if (input->commitString().contains(QLatin1Char('-'))) {
-      pullInputs();
-      if (watched == jump_ || !searchConditionAccepts(state_, '-')) {
-        QString kept = input->commitString();
-        kept.remove(QLatin1Char('-'));
-        input->setCommitString(kept, input->replacementStart(), input->replacementLength());
-      }
+    if (input->commitString().contains(QLatin1Char('-')) && refusesMinus(watched)) {
+      QString kept = input->commitString();
+      kept.remove(QLatin1Char('-'));
+      input->setCommitString(kept, input->replacementStart(), input->replacementLength());
     }
   }
   if (event->type() == QEvent::MouseButtonRelease && (watched == condition_ || watched == jump_)) {

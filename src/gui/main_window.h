@@ -71,6 +71,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   // Scrolls the list as the handler asked, in order (ensureRowVisible).
   void applyPendingScrolls();
   void scrollRowIntoView(int row);
+  bool refusesMinus(QObject* box);
 
   MainState state_;
   MainContext ctx_;
