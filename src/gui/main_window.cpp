@@ -27,7 +27,10 @@
 #include "app/startup.h"
 #include "dialogs.h"
 #include "index/index_building.h"
+#include "list_binding.h"
 #include "list_model.h"
+#include "edit_window.h"
+#include "maintenance/edit_window.h"
 #include "platform/files.h"
 #include "search/jump.h"
 #include "search/main_search.h"
@@ -160,7 +163,10 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   render();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // EditWindow works on this window's state: it goes first.
+  delete editWindow_.data();
+}
 
 QWidget* MainWindow::control(const char* name) const {
   return findChild<QWidget*>(QString::fromUtf8(name));
@@ -215,23 +221,13 @@ void MainWindow::buildControls() {
         break;
       }
       case Kind::List: {
-        auto* v = new QTableView(parent);
         QStringList titles;
         for (auto name : fieldNamesUtf8()) titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-        model_ = new ListModel(state_.list, titles, this);
-        v->setModel(model_);
-        v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        v->setWordWrap(false);
-        v->setShowGrid(false);
-        v->verticalHeader()->setVisible(false);
-        v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        v->verticalHeader()->setDefaultSectionSize(18);
-        v->horizontalHeader()->setHighlightSections(false);
-        for (int c = 0; c < field::kCount; ++c) v->setColumnWidth(c, kColumnWidths[c]);
-        list_ = v;
-        w = v;
+        binding_ = new ListBinding(state_.list, titles,
+                                   std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), parent);
+        list_ = binding_->view();
+        model_ = binding_->model();
+        w = list_;
         break;
       }
       case Kind::Picture: {
@@ -288,6 +284,7 @@ void MainWindow::wire() {
   });
   button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
   button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
+  button("按钮_新窗口", [this] { openEditWindow(ctx_); });
 
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
@@ -299,17 +296,8 @@ void MainWindow::wire() {
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找")), &QCheckBox::toggled, this,
           [this](bool on) { state_.fuzzy = on; });
 
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!renderingSelection_) model_->takeHighlights(list_->selectionModel());
-  });
-  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (renderingSelection_ || !current.isValid()) return;
-            run([this, row = current.row()] { showCurrentRecord(ctx_, row); });
-          });
-  connect(list_, &QTableView::doubleClicked, this, [this] {
-    run([this] { openModFolder(ctx_, list_->currentIndex().row()); });
-  });
+  binding_->onUserCurrentRow([this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
+  binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
                      static_cast<QObject*>(picture_), static_cast<QObject*>(noPreview_)})
@@ -380,6 +368,10 @@ void MainWindow::run(const std::function<void()>& handler) {
   ++state_.busy;
   handler();
   --state_.busy;
+  afterHandler();
+}
+
+void MainWindow::afterHandler() {
   render();
   if (state_.busy == 0 && state_.stopRequested) {
     state_.stopRequested = false;
@@ -389,23 +381,11 @@ void MainWindow::run(const std::function<void()>& handler) {
 
 void MainWindow::render() {
   sinceRender_.restart();
-  if (model_->syncRows()) {
-    renderingSelection_ = true;
-    model_->renderHighlights(list_->selectionModel());
-    renderingSelection_ = false;
-  }
-  applyPendingScrolls();
+  binding_->render();
   status_->setVisible(state_.statusVisible);
   const QString status = toQ(state_.statusText);
   if (status_->text() != status) status_->setText(status);
-  if (logShown_ > state_.log.size()) logShown_ = 0;
-  if (logShown_ < state_.log.size()) {
-    if (logShown_ == 0) log_->clear();
-    log_->moveCursor(QTextCursor::End);
-    log_->insertPlainText(toQLines(state_.log.substr(logShown_)));
-    logShown_ = state_.log.size();
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
-  }
+  renderLog(log_, state_.log, logShown_);
   if (modInfoShown_ != state_.modInfo || modInfo_->toPlainText().isEmpty() != state_.modInfo.empty()) {
     modInfo_->setPlainText(toQLines(state_.modInfo));
     modInfoShown_ = state_.modInfo;
@@ -462,53 +442,46 @@ void MainWindow::processEvents(int waitMs) {
 }
 
 void MainWindow::lockMainControls() {
-  for (const QString& name : lockedControlNames()) findChild<QWidget*>(name)->setEnabled(false);
+  // Operations nest (one may run while another processes events): the
+  // controls come back when the last of them unlocks.
+  if (lockDepth_++ == 0)
+    for (const QString& name : lockedControlNames()) findChild<QWidget*>(name)->setEnabled(false);
 }
 
 void MainWindow::unlockMainControls() {
+  if (lockDepth_ == 0 || --lockDepth_ > 0) return;
   for (const QString& name : lockedControlNames()) findChild<QWidget*>(name)->setEnabled(true);
 }
 
-void MainWindow::ensureRowVisible(int row) {
-  // Inside a handler the request waits for the render that follows it. A
-  // search scrolls twice after every hit, and each scroll of the view moves
-  // its pixels and would put the highlights into the view; with 10,000 hits
-  // that took seconds. The requests are replayed in order, so the list ends
-  // where it would have ended.
-  if (state_.busy > 0) {
-    pendingScrolls_.push_back(row);
-    return;
-  }
-  if (model_->syncRows()) {
-    renderingSelection_ = true;
-    model_->renderHighlights(list_->selectionModel());
-    renderingSelection_ = false;
-  }
-  if (row < 0 || row >= model_->rowCount()) return;
-  scrollRowIntoView(row);
+void MainWindow::ensureRowVisible(int row) { binding_->ensureRowVisible(row, state_.busy > 0); }
+
+void MainWindow::selectCurrentRow(int row) { binding_->selectCurrentRow(row); }
+
+EditWindow* MainWindow::editWindow() const { return editWindow_.data(); }
+
+bool MainWindow::activateEditWindow() {
+  if (!editWindow_) return false;
+  editWindow_->show();
+  editWindow_->raise();
+  editWindow_->activateWindow();
+  return true;
 }
 
-void MainWindow::scrollRowIntoView(int row) {
-  // Only up or down: a user who scrolled right to read the long columns
-  // keeps that place.
-  QScrollBar* across = list_->horizontalScrollBar();
-  const int x = across->value();
-  list_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
-  across->setValue(x);
+EditContext* MainWindow::createEditWindow() {
+  editWindow_ = new EditWindow(ctx_, this);
+  editWindow_->show();
+  return &editWindow_->context();
 }
 
-void MainWindow::applyPendingScrolls() {
-  if (pendingScrolls_.empty()) return;
-  // With its updates off the view only moves its scroll bars; it is painted
-  // once when they are back on.
-  QWidget* viewport = list_->viewport();
-  const bool updates = viewport->updatesEnabled();
-  viewport->setUpdatesEnabled(false);
-  for (int row : pendingScrolls_)
-    if (row >= 0 && row < model_->rowCount())
-      scrollRowIntoView(row);
-  pendingScrolls_.clear();
-  viewport->setUpdatesEnabled(updates);
+void MainWindow::endProgram() {
+  // Once the running handler has returned: every window closes (EditWindow
+  // with MainWindow, whose child it is) and the event loop ends.
+  state_.stopRequested = false;
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QTimer::singleShot(0, this, [this] {
+    if (editWindow_) editWindow_->hide();
+    hide();
+  });
 }
 
 QWidget* MainWindow::controlFor(Control c) const {
@@ -521,17 +494,9 @@ QWidget* MainWindow::controlFor(Control c) const {
 }
 
 void MainWindow::focus(Control c) {
-  if (c == Control::List && !list_->currentIndex().isValid()) {
-    // A list view that gets the focus without a current row makes its first
-    // row current, and the record display would show that MOD. Searches and
-    // jumps give the list the focus but leave the current row alone: setting
-    // "no current row" explicitly (without touching the highlights) keeps it so.
-    const auto mode = list_->selectionMode();
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setCurrentIndex(QModelIndex());
-    list_->setSelectionMode(mode);
-  }
-  controlFor(c)->setFocus(Qt::OtherFocusReason);
+  // Searches and jumps give the list the focus but leave the current row alone.
+  if (c == Control::List) binding_->focus();
+  else controlFor(c)->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::selectAllText(Control c) {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@ class QGroupBox;
 
 namespace qlx {
 
+class EditWindow;
+class ListBinding;
 class ListModel;
 
 // MainWindow: lays out the controls, forwards their events to the core and
@@ -51,6 +54,14 @@ class MainWindow final : public QMainWindow, public MainPort {
   void setClipboard(const std::string& text) override;
   void openFolder(const std::string& path) override;
   bool pickFolder(const std::string& title, std::string& path) override;
+  void selectCurrentRow(int row) override;
+  bool activateEditWindow() override;
+  EditContext* createEditWindow() override;
+  void endProgram() override;
+  void afterHandler() override;
+
+  // The open EditWindow; nullptr when there is none.
+  EditWindow* editWindow() const;
 
   // The twelve controls LockMainControls disables, in its order.
   static const QStringList& lockedControlNames();
@@ -68,9 +79,6 @@ class MainWindow final : public QMainWindow, public MainPort {
   QWidget* control(const char* name) const;
   QWidget* controlFor(Control c) const;
   void renderPicture();
-  // Scrolls the list as the handler asked, in order (ensureRowVisible).
-  void applyPendingScrolls();
-  void scrollRowIntoView(int row);
   bool refusesMinus(QObject* box);
 
   MainState state_;
@@ -91,8 +99,9 @@ class MainWindow final : public QMainWindow, public MainPort {
   std::string modInfoShown_;
   uint64_t pictureShown_ = 0;
   bool startPictureShown_ = false;
-  bool renderingSelection_ = false;
-  std::vector<int> pendingScrolls_;
+  ListBinding* binding_ = nullptr;
+  QPointer<EditWindow> editWindow_;
+  int lockDepth_ = 0;
   QElapsedTimer sinceRender_;
 };
 

@@ -85,6 +85,13 @@ void ListState::reorder(const std::vector<int>& newOrder) {
   changes_.reset = true;
 }
 
+void ListState::keepMarkedRows() {
+  const auto kept = std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.marked; });
+  if (kept == rows_.end()) return;
+  rows_.erase(kept, rows_.end());
+  changes_.reset = true;
+}
+
 ListState::Changes ListState::takeChanges() {
   Changes c = changes_;
   changes_ = Changes{};

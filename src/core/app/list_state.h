@@ -51,6 +51,10 @@ class ListState {
   int highlightedCount() const;
   std::vector<int> highlightedRows() const;
 
+  // Removes every row that is not marked; the others keep their order,
+  // marks and highlights.
+  void keepMarkedRows();
+
   // Moves the rows into a new order: newOrder[i] is the old index of row i.
   void reorder(const std::vector<int>& newOrder);
 

@@ -13,6 +13,7 @@ namespace qlx {
 
 class IndexStore;
 class HttpClient;
+struct EditContext;
 
 // Controls that operations move the input focus to or select text in.
 enum class Control { List, SearchCondition, JumpBox };
@@ -88,6 +89,19 @@ class MainPort {
   virtual void openFolder(const std::string& path) = 0;
   // Browse-for-folder dialog; true with a non-empty path when one was picked.
   virtual bool pickFolder(const std::string& title, std::string& path) = 0;
+
+  // Makes a row of the list current, scrolls it into view and repaints,
+  // without running the display of the current row; outside the list: nothing.
+  virtual void selectCurrentRow(int row) { (void)row; }
+  // Brings EditWindow to the front; false when there is none.
+  virtual bool activateEditWindow() { return false; }
+  // Creates and shows EditWindow (there is none); nullptr when it cannot be.
+  virtual EditContext* createEditWindow() { return nullptr; }
+  // Closes every window and ends the program once the running handler returns.
+  virtual void endProgram() {}
+  // Another window's handler changed this state: render it, and close the
+  // window now if the user asked to while the handler ran.
+  virtual void afterHandler() {}
 };
 
 // Everything a main-window operation works on.

@@ -51,8 +51,7 @@ long long leadingInteger(std::string_view t) {
   return negative ? -v : v;
 }
 
-void showRecord(MainContext& ctx, const std::string& numberText, const std::string& code,
-                int recordNo) {
+void showPreview(MainContext& ctx, const std::string& numberText, const std::string& code) {
   MainState& s = ctx.state;
   ctx.port.setClipboard(code);
   s.previewCaption = gbk("预览图:") + numberText + "/" + code;
@@ -66,6 +65,11 @@ void showRecord(MainContext& ctx, const std::string& numberText, const std::stri
     s.noPreviewVisible = true;
   }
   ++s.pictureVersion;
+}
+
+void showRecord(MainContext& ctx, const std::string& numberText, const std::string& code,
+                int recordNo) {
+  showPreview(ctx, numberText, code);
   IndexStore store;
   std::string description;
   op::settleIndex(ctx);
@@ -74,7 +78,7 @@ void showRecord(MainContext& ctx, const std::string& numberText, const std::stri
     description = store.currentRecord().description();
     store.closeAll();
   }
-  s.modInfo = descriptionBoxText(description);
+  ctx.state.modInfo = descriptionBoxText(description);
 }
 
 void showCurrentRecord(MainContext& ctx, int row) {

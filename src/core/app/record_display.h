@@ -18,6 +18,10 @@ std::string descriptionBoxText(std::string_view description);
 void showRecord(MainContext& ctx, const std::string& numberText, const std::string& code,
                 int recordNo);
 
+// The top of that display without the description: caption, picture or
+// no-picture link, and the code on the clipboard.
+void showPreview(MainContext& ctx, const std::string& numberText, const std::string& code);
+
 // The list's current row changed.
 void showCurrentRecord(MainContext& ctx, int row);
 // Double-click on the list: open the current row's MOD folder.

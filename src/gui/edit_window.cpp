@@ -1,0 +1,316 @@
+#include "edit_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "list_binding.h"
+#include "maintenance/categories.h"
+#include "maintenance/edit_window.h"
+#include "search/edit_search.h"
+#include "text.h"
+
+namespace qlx {
+namespace {
+
+enum class Kind { Group, Label, Edit, ReadOnlyEdit, Memo, Button, Check, Radio, Progress, List, Tip };
+
+struct ControlRow {
+  const char* name;
+  Kind kind;
+  const char* parent;  // nullptr: the window
+  int x, y, w, h;
+  const char* caption;
+};
+
+// EditWindow's controls, one row each: name, kind, parent, place, size, caption.
+const ControlRow kControls[] = {
+    {"分组框_编辑", Kind::Group, nullptr, 8, 8, 976, 576, "编辑选项"},
+    {"分组框1", Kind::Group, "分组框_编辑", 8, 24, 136, 176, "1"},
+    {"编辑框_最少时间", Kind::Edit, "分组框1", 16, 20, 64, 20, ""},
+    {"标签1", Kind::Label, "分组框1", 88, 22, 40, 16, "小时外"},
+    {"编辑框_最多时间", Kind::Edit, "分组框1", 16, 44, 64, 20, ""},
+    {"标签2", Kind::Label, "分组框1", 88, 46, 40, 16, "小时内"},
+    {"标签3", Kind::Label, "分组框1", 119, 8, 14, 16, "?"},
+    {"按钮_更新文档", Kind::Button, "分组框1", 16, 72, 104, 24, "更新网页文档"},
+    {"按钮_更新图片", Kind::Button, "分组框1", 16, 104, 104, 24, "更新预览图片"},
+    {"按钮_下载全图", Kind::Button, "分组框1", 16, 136, 104, 24, "下载网页全图"},
+    {"分组框3", Kind::Group, "分组框_编辑", 152, 24, 112, 176, "2"},
+    {"按钮_全选", Kind::Button, "分组框3", 16, 16, 80, 24, "全部选择"},
+    {"按钮_选择", Kind::Button, "分组框3", 16, 48, 80, 24, "选择"},
+    {"按钮_取消选择", Kind::Button, "分组框3", 16, 80, 80, 24, "取消选择"},
+    {"编辑框_跳转", Kind::Edit, "分组框3", 16, 112, 56, 24, ""},
+    {"标签4", Kind::Label, "分组框3", 72, 112, 24, 24, "Go"},
+    {"按钮_全图检测", Kind::Button, "分组框3", 16, 144, 80, 24, "全图检测"},
+    {"分组框2", Kind::Group, "分组框_编辑", 272, 24, 248, 176, "3"},
+    {"编辑框_查找结果", Kind::Memo, "分组框2", 8, 20, 232, 148, ""},
+    {"分组框4", Kind::Group, "分组框_编辑", 528, 24, 96, 176, "4"},
+    {"选择框_进度显示", Kind::Check, "分组框4", 8, 16, 72, 24, "进度显示"},
+    {"选择框_模糊查找", Kind::Check, "分组框4", 8, 40, 80, 24, "模糊查找"},
+    {"选择框_备份预览图", Kind::Check, "分组框4", 8, 72, 80, 16, "备份预览图"},
+    {"按钮_复制到", Kind::Button, "分组框4", 8, 104, 80, 64, "复制"},
+    {"分组框5", Kind::Group, "分组框_编辑", 632, 24, 128, 176, "5"},
+    {"按钮_提取分类", Kind::Button, "分组框5", 16, 16, 96, 24, "提取分类及时间"},
+    {"按钮_多列排序", Kind::Button, "分组框5", 16, 48, 96, 24, "选择多列排序"},
+    {"按钮_选择显示", Kind::Button, "分组框5", 16, 80, 96, 24, "显示选择项目"},
+    {"按钮_全部显示", Kind::Button, "分组框5", 16, 112, 96, 24, "显示全部项目"},
+    {"按钮_图片选择", Kind::Button, "分组框5", 16, 144, 96, 24, "图片选择"},
+    {"分组框6", Kind::Group, "分组框_编辑", 768, 24, 200, 176, "6"},
+    {"编辑框_查找条件", Kind::Edit, "分组框6", 8, 16, 184, 24, ""},
+    {"单选框_主分类", Kind::Radio, "分组框6", 24, 48, 56, 16, "主分类"},
+    {"单选框_分类1", Kind::Radio, "分组框6", 120, 48, 64, 16, "分类1"},
+    {"单选框_分类2", Kind::Radio, "分组框6", 24, 64, 64, 16, "分类2"},
+    {"单选框_分类3", Kind::Radio, "分组框6", 120, 64, 56, 16, "分类3"},
+    {"按钮_查找编码", Kind::Button, "分组框6", 8, 80, 88, 24, "按编码查找"},
+    {"按钮_查找作者", Kind::Button, "分组框6", 104, 80, 88, 24, "按作者查找"},
+    {"按钮_查找名称", Kind::Button, "分组框6", 8, 112, 88, 24, "按名称查找"},
+    {"按钮_查找分类", Kind::Button, "分组框6", 104, 112, 88, 24, "按分类查找"},
+    {"按钮_选中作者查作品", Kind::Button, "分组框6", 8, 144, 184, 24, "按选定的作者查作品"},
+    {"编辑框_复制框", Kind::ReadOnlyEdit, "分组框_编辑", 8, 208, 616, 16, ""},
+    {"进度条1", Kind::Progress, "分组框_编辑", 632, 208, 208, 16, ""},
+    {"进度条2", Kind::Progress, "分组框_编辑", 848, 208, 120, 16, ""},
+    {"超级列表框1", Kind::List, "分组框_编辑", 8, 232, 960, 336, ""},
+    {"气球提示框1", Kind::Tip, "分组框_编辑", 80, 8, 48, 24, ""},
+};
+
+const char* const kColumnTitles[editcol::kCount] = {"1.序号",     "2.编码",      "3.名称",     "4.作者",
+                                                     "5.是否失效", "6.主分类",    "7.明细分类1", "8.明细分类2",
+                                                     "9.明细分类3", "10.更新日期"};
+const std::vector<int> kColumnWidths = {50, 80, 150, 120, 80, 120, 150, 150, 150, 160};
+
+const char* const kTimeTip =
+    "提示：\r\n    更新时间为网页文档自上次更新过后，时间节点在最少时间外至最多时间内的更新。\r\n"
+    "时间节点以当前更新时的时间为准。即在本次更新时，如果本次更新的时间节点距离网\r\n"
+    "页文档最后一次更新的时间在最少时间外，在最多时间内，则进行更新。\r\n"
+    "    默认单位为小时，最多时间与最少时间之间的时间差最少为1小时。\r\n"
+    "如果MOD已失效，则保留最后一次有效更新，不再更新失效文件。\r\n"
+    "如最少时间和最多时间均为空或0，则默认在所有时间内。";
+
+// The category radio buttons in the order they are tested; the last ticked one wins.
+const char* const kCategoryRadios[] = {"单选框_主分类", "单选框_分类1", "单选框_分类2", "单选框_分类3"};
+
+}  // namespace
+
+const QStringList& EditWindow::operationButtonNames() {
+  static const QStringList names = {
+      QStringLiteral("按钮_更新文档"), QStringLiteral("按钮_更新图片"), QStringLiteral("按钮_下载全图"),
+      QStringLiteral("按钮_全图检测"), QStringLiteral("按钮_提取分类"), QStringLiteral("按钮_多列排序"),
+      QStringLiteral("按钮_选择显示"), QStringLiteral("按钮_全部显示"), QStringLiteral("按钮_图片选择")};
+  return names;
+}
+
+EditWindow::EditWindow(MainContext& main, QWidget* owner)
+    : QWidget(owner, Qt::Window), ctx_{state_, *this, main} {
+  setObjectName(QStringLiteral("EditWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("青岚匣 - 编辑窗口"));
+  buildControls();
+  wire();
+  move(50, 50);
+  setFixedSize(998, 619);
+  render();
+}
+
+EditWindow::~EditWindow() {
+  // The children go after this body; nothing they signal on the way may
+  // reach a handler any more.
+  for (QLineEdit* box : {minHours_, maxHours_}) box->removeEventFilter(this);
+  binding_->onUserCurrentRow({});
+  binding_->onDoubleClick({});
+}
+
+QWidget* EditWindow::control(const char* name) const { return findChild<QWidget*>(QString::fromUtf8(name)); }
+
+void EditWindow::buildControls() {
+  for (const ControlRow& row : kControls) {
+    QWidget* parent = row.parent ? control(row.parent) : this;
+    const QString caption = QString::fromUtf8(row.caption);
+    QWidget* w = nullptr;
+    switch (row.kind) {
+      case Kind::Group: w = new QGroupBox(caption, parent); break;
+      case Kind::Label: w = new QLabel(caption, parent); break;
+      case Kind::Edit: w = new QLineEdit(parent); break;
+      case Kind::ReadOnlyEdit: {
+        auto* e = new QLineEdit(parent);
+        e->setReadOnly(true);
+        w = e;
+        break;
+      }
+      case Kind::Memo: {
+        auto* e = new QPlainTextEdit(parent);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        w = e;
+        break;
+      }
+      case Kind::Button: w = new QPushButton(caption, parent); break;
+      case Kind::Check: {
+        auto* c = new QCheckBox(caption, parent);
+        c->setChecked(true);
+        w = c;
+        break;
+      }
+      case Kind::Radio: w = new QRadioButton(caption, parent); break;
+      case Kind::Progress: w = new QProgressBar(parent); break;
+      case Kind::List: {
+        QStringList titles;
+        for (const char* t : kColumnTitles) titles << QString::fromUtf8(t);
+        binding_ = new ListBinding(state_.list, titles, kColumnWidths, parent);
+        w = binding_->view();
+        break;
+      }
+      case Kind::Tip: {
+        // The tips are the controls' own tool tips; this stands for their
+        // component and is never drawn.
+        w = new QWidget(parent);
+        w->setVisible(false);
+        break;
+      }
+    }
+    w->setObjectName(QString::fromUtf8(row.name));
+    w->setGeometry(row.x, row.y, row.w, row.h);
+  }
+  qobject_cast<QRadioButton*>(control("单选框_主分类"))->setChecked(true);
+  log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
+  status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));
+  minHours_ = findChild<QLineEdit*>(QStringLiteral("编辑框_最少时间"));
+  maxHours_ = findChild<QLineEdit*>(QStringLiteral("编辑框_最多时间"));
+  jump_ = findChild<QLineEdit*>(QStringLiteral("编辑框_跳转"));
+  condition_ = findChild<QLineEdit*>(QStringLiteral("编辑框_查找条件"));
+
+  // AttachTips: balloon tips without an icon.
+  control("标签3")->setToolTip(toQLines(gbk(kTimeTip)));
+  control("按钮_复制到")->setToolTip(QStringLiteral("复制到选定文件夹。"));
+  control("按钮_全图检测")->setToolTip(QStringLiteral("检测是否有没下载过全图的MOD。"));
+}
+
+void EditWindow::wire() {
+  auto button = [this](const char* name, std::function<void()> handler, bool longOperation = false) {
+    auto* b = findChild<QPushButton*>(QString::fromUtf8(name));
+    connect(b, &QPushButton::clicked, this,
+            [this, handler = std::move(handler), longOperation] { run(handler, longOperation); });
+  };
+  button("按钮_全选", [this] { editMarkAllRows(ctx_); });
+  button("按钮_选择", [this] { editMarkHighlightedRows(ctx_); });
+  button("按钮_取消选择", [this] { editUnmarkAllRows(ctx_); });
+  button("按钮_提取分类", [this] { extractCategories(ctx_); }, true);
+  button("按钮_选择显示", [this] { showMarkedRowsOnly(state_); });
+  button("按钮_全部显示", [this] { showAllRows(ctx_); }, true);
+  button("按钮_查找编码", [this] { editSearch(ctx_, EditSearch::Code); });
+  button("按钮_查找作者", [this] { editSearch(ctx_, EditSearch::Author); });
+  button("按钮_查找名称", [this] { editSearch(ctx_, EditSearch::Name); });
+  button("按钮_查找分类", [this] { editSearch(ctx_, EditSearch::Category); });
+  button("按钮_选中作者查作品", [this] { editFindAuthorsWorks(ctx_); });
+
+  connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { editJumpToNumber(ctx_); }); });
+  binding_->onUserCurrentRow([this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
+  binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
+  for (QLineEdit* box : {minHours_, maxHours_}) box->installEventFilter(this);
+}
+
+bool EditWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == minHours_ || watched == maxHours_) {
+    if (event->type() == QEvent::KeyPress) {
+      const QString typed = static_cast<QKeyEvent*>(event)->text();
+      if (typed.size() == 1 && !timeBoxAccepts(typed.at(0).unicode())) return true;
+    }
+    if (event->type() == QEvent::InputMethod) {
+      // A "-" an input method commits is refused like a typed one.
+      auto* input = static_cast<QInputMethodEvent*>(event);
+      if (input->commitString().contains(QLatin1Char('-'))) {
+        QString kept = input->commitString();
+        kept.remove(QLatin1Char('-'));
+        input->setCommitString(kept, input->replacementStart(), input->replacementLength());
+      }
+    }
+    if (event->type() == QEvent::FocusOut && watched == maxHours_) run([this] { keepTimeGap(state_); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditWindow::pullInputs() {
+  state_.minHours = fromQ(minHours_->text());
+  state_.maxHours = fromQ(maxHours_->text());
+  state_.jumpText = fromQ(jump_->text());
+  state_.searchCondition = fromQ(condition_->text());
+  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
+  state_.fuzzy = findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找"))->isChecked();
+  state_.backupPreviews = findChild<QCheckBox*>(QStringLiteral("选择框_备份预览图"))->isChecked();
+  state_.category = 0;
+  for (int k = 0; k < 4; ++k)
+    if (qobject_cast<QRadioButton*>(control(kCategoryRadios[k]))->isChecked()) state_.category = k;
+}
+
+void EditWindow::run(const std::function<void()>& handler, bool longOperation) {
+  pullInputs();
+  MainState& main = ctx_.main.state;
+  if (longOperation)
+    for (const QString& name : operationButtonNames()) findChild<QWidget*>(name)->setEnabled(false);
+  ++state_.busy;
+  ++main.busy;
+  handler();
+  --main.busy;
+  --state_.busy;
+  if (longOperation)
+    for (const QString& name : operationButtonNames()) findChild<QWidget*>(name)->setEnabled(true);
+  render();
+  ctx_.main.port.afterHandler();
+  if (state_.busy == 0 && closeRequested_) {
+    closeRequested_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void EditWindow::render() {
+  binding_->render();
+  const QString status = toQ(state_.statusText);
+  if (status_->text() != status) status_->setText(status);
+  renderLog(log_, state_.log, logShown_);
+  auto show = [](QLineEdit* box, const std::string& text) {
+    if (fromQ(box->text()) != text) box->setText(toQ(text));
+  };
+  show(minHours_, state_.minHours);
+  show(maxHours_, state_.maxHours);
+  show(jump_, state_.jumpText);
+  show(condition_, state_.searchCondition);
+}
+
+void EditWindow::showNow() {
+  render();
+  status_->repaint();
+  log_->viewport()->repaint();
+}
+
+void EditWindow::ensureRowVisible(int row) { binding_->ensureRowVisible(row, state_.busy > 0); }
+
+void EditWindow::focus(EditControl c) {
+  if (c == EditControl::List) binding_->focus();
+  else jump_->setFocus(Qt::OtherFocusReason);
+}
+
+void EditWindow::selectAllText(EditControl c) {
+  if (c == EditControl::JumpBox) jump_->selectAll();
+}
+
+void EditWindow::closeEvent(QCloseEvent* event) {
+  if (state_.busy > 0) {
+    // One of the window's operations is running further down the stack:
+    // the window closes once it has returned.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (QWidget* owner = parentWidget()) owner->activateWindow();
+}
+
+}  // namespace qlx

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "maintenance/edit_state.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qlx {
+
+class ListBinding;
+
+// EditWindow: lays out the controls, forwards their events to the core and
+// renders the core's EditState. It is also the EditPort of its operations;
+// what it shows in MainWindow goes through MainWindow's state and port.
+class EditWindow final : public QWidget, public EditPort {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(EditWindow)
+ public:
+  // A top-level window that MainWindow owns: it goes when MainWindow goes.
+  EditWindow(MainContext& main, QWidget* owner);
+  ~EditWindow() override;
+
+  EditState& state() { return state_; }
+  EditContext& context() { return ctx_; }
+  void render();
+
+  // EditPort
+  void ensureRowVisible(int row) override;
+  void focus(EditControl control) override;
+  void selectAllText(EditControl control) override;
+  void showNow() override;
+
+  // The buttons disabled while one of the window's long operations runs.
+  static const QStringList& operationButtonNames();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void wire();
+  void pullInputs();
+  // Runs a handler with the inputs taken from the controls, then renders
+  // both windows. A long one disables the operation buttons while it runs.
+  void run(const std::function<void()>& handler, bool longOperation = false);
+  QWidget* control(const char* name) const;
+
+  EditState state_;
+  EditContext ctx_;
+  ListBinding* binding_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QLineEdit* status_ = nullptr;
+  QLineEdit* minHours_ = nullptr;
+  QLineEdit* maxHours_ = nullptr;
+  QLineEdit* jump_ = nullptr;
+  QLineEdit* condition_ = nullptr;
+  size_t logShown_ = 0;
+  bool closeRequested_ = false;
+};
+
+}  // namespace qlx

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/list_state.h"
+
+class QPlainTextEdit;
+class QTableView;
+class QWidget;
+
+namespace qlx {
+
+class ListModel;
+
+// A window's list: a table view over a ListState, the way both list windows
+// show it. The highlights are the view's selection, the current row is
+// separate from them, and only a current row the user picks reaches the
+// window's handler: filling, filtering, focusing and the program's own
+// choice of a row never do.
+class ListBinding final : public QObject {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ListBinding)
+ public:
+  ListBinding(ListState& state, const QStringList& titles, const std::vector<int>& widths,
+              QWidget* parent);
+
+  QTableView* view() const { return view_; }
+  ListModel* model() const { return model_; }
+
+  // Called with the row the user made current, and on a double-click.
+  void onUserCurrentRow(std::function<void(int)> handler) { onCurrent_ = std::move(handler); }
+  void onDoubleClick(std::function<void()> handler) { onDoubleClick_ = std::move(handler); }
+
+  // Shows the rows, cells, marks and highlights the state holds now, then
+  // the scrolls asked for meanwhile.
+  void render();
+  // Makes a row visible by the least scrolling. With deferred (inside a
+  // handler) the request waits for the next render: a search asks twice per
+  // hit, and each scroll of the view would put the highlights into it.
+  void ensureRowVisible(int row, bool deferred);
+  // Gives the list the input focus without making a row current.
+  void focus();
+  // Makes a row current, scrolled into view, without the handler.
+  void selectCurrentRow(int row);
+  int currentRow() const;
+
+ private:
+  void scrollRowIntoView(int row);
+  void applyPendingScrolls();
+
+  ListModel* model_ = nullptr;
+  QTableView* view_ = nullptr;
+  bool rendering_ = false;
+  std::vector<int> pendingScrolls_;
+  std::function<void(int)> onCurrent_;
+  std::function<void()> onDoubleClick_;
+};
+
+// Appends to a result log box what the state's log gained since last time.
+void renderLog(QPlainTextEdit* box, const std::string& log, size_t& shown);
+
+}  // namespace qlx
