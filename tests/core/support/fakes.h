@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_state.h"
+#include "maintenance/edit_state.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
@@ -59,6 +60,40 @@ class FakePort : public MainPort {
     if (pickResult) path = pickPath;
     return pickResult;
   }
+
+  // EditWindow as MainWindow's port sees it: created on request.
+  std::vector<int> currentRows;  // rows passed to selectCurrentRow
+  bool ended = false;
+  EditContext* editWindow = nullptr;
+  std::function<EditContext*()> makeEditWindow;
+  int activations = 0;
+  void selectCurrentRow(int row) override { currentRows.push_back(row); }
+  bool activateEditWindow() override {
+    if (!editWindow) return false;
+    ++activations;
+    return true;
+  }
+  EditContext* createEditWindow() override {
+    calls.push_back("create");
+    editWindow = makeEditWindow ? makeEditWindow() : nullptr;
+    return editWindow;
+  }
+  void endProgram() override { ended = true; }
+};
+
+// What EditWindow operations ask of their window.
+class FakeEditPort : public EditPort {
+ public:
+  std::vector<int> visibleCalls;
+  std::vector<std::string> calls;  // "focus:List", "focus:JumpBox", "select:JumpBox", "show"
+  void ensureRowVisible(int row) override { visibleCalls.push_back(row); }
+  void focus(EditControl c) override {
+    calls.push_back(c == EditControl::List ? "focus:List" : "focus:JumpBox");
+  }
+  void selectAllText(EditControl c) override {
+    calls.push_back(c == EditControl::List ? "select:List" : "select:JumpBox");
+  }
+  void showNow() override { calls.push_back("show"); }
 };
 
 // A MainContext over a temporary run directory with an empty index.
@@ -70,6 +105,16 @@ struct MainFixture {
   MainFixture();
   // Adds records (seq k, code) to the index, and their rows to the list.
   void addRecords(const std::vector<std::string>& codes);
+};
+
+// MainWindow's fixture with an EditWindow over the same run directory.
+struct EditFixture : MainFixture {
+  EditState editState;
+  FakeEditPort editPort;
+  EditContext edit{editState, editPort, ctx};
+  EditFixture() {
+    port.makeEditWindow = [this] { return &edit; };
+  }
 };
 
 // GBK text from UTF-8 source text.
