@@ -373,6 +373,7 @@ void MainWindow::run(const std::function<void()>& handler) {
 
 void MainWindow::afterHandler() {
   render();
+  if (editWindow_) editWindow_->render();
   if (state_.busy == 0 && state_.stopRequested) {
     state_.stopRequested = false;
     QTimer::singleShot(0, this, &QWidget::close);
