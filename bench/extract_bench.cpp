@@ -1,5 +1,6 @@
-// Getting MOD information from 10,000 stored pages of about 200 KB, next to
-// grep -ci 'var session_id' over the same files, timed in the same run.
+// Getting MOD information, preview addresses, and type, tags and update date
+// from 10,000 stored pages of about 200 KB, next to grep -ci over the same
+// files for the marker each operation must find, timed in the same run.
 //
 //   build-dir/bench/extract_bench [--benchmark_filter=...]
 //   QLX_BENCH_PAGES=2000 to use fewer pages.
@@ -15,6 +16,7 @@
 #include "app/main_state.h"
 #include "index/index_store.h"
 #include "platform/files.h"
+#include "maintenance/categories.h"
 #include "workshop/mod_info.h"
 #include "workshop/page.h"
 #include "workshop/preview.h"
@@ -82,6 +84,15 @@ std::string makePage(std::mt19937& rng, int k) {
   while (desc.size() < 3000)
     desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
   line("\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
+  fill(150 * 1024);
+  line("\t<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>"
+       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Mod\">Mod</a>, "
+       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Weapons\">武器</a></div>");
+  fill(152 * 1024);
+  line("\t\t\t\t\t<div class=\"detailsStatsContainerRight\">");
+  line("\t\t\t\t\t\t<div class=\"detailsStatRight\">1.272 MB</div>");
+  line("\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(1 + k % 28) + " Mar @ " +
+       std::to_string(1 + k % 12) + ":0" + std::to_string(k % 10) + "pm</div>");
   fill(200 * 1024);
   line("</body>");
   line("</html>");
@@ -92,7 +103,7 @@ struct Corpus {
   fs::path root;
   std::string runDir, content;
   int pages = 0;
-  double grepMs = 0;
+  double grepMs = 0, grepDetailsMs = 0;
   long long grepLines = 0;
 
   Corpus() {
@@ -129,13 +140,14 @@ struct Corpus {
     store.close();
   }
   // grep over the same page files, page cache as warm as for the operation.
-  void timeGrep() {
-    const std::string cmd = "grep -rci 'var session_id' '" + content + "' > '" + runDir + "/grep.out'";
-    if (std::system(cmd.c_str()) != 0) return;
+  double timeGrep(const std::string& marker) {
+    const std::string cmd = "grep -rci '" + marker + "' '" + content + "' > '" + runDir + "/grep.out'";
+    if (std::system(cmd.c_str()) != 0) return 0;
     const auto t0 = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0) return;
-    grepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (std::system(cmd.c_str()) != 0) return 0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  void timeGrep() { grepMs = timeGrep("var session_id"); }
 };
 
 Corpus& corpus() {
@@ -171,6 +183,28 @@ BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 void BM_ExtractPreviewAddresses(benchmark::State& st) { runOverCorpus(st, extractPreviewAddresses); }
 BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 提取分类及时间: the list rebuilt, then every page read once for its type,
+// tags and date.
+void BM_ExtractCategories(benchmark::State& st) {
+  Corpus& c = corpus();
+  if (c.grepDetailsMs == 0) c.grepDetailsMs = c.timeGrep("detailsStatsContainerRight");
+  MainState state;
+  state.contentFolder = c.content;
+  qlx::bench::QuietPort port;
+  MainContext ctx{state, port, c.runDir, nullptr, 0};
+  c.freshIndex(state);
+  std::ofstream(joinPath(c.runDir, "ZEZuroz.txt")) << c.content << "\r\n";
+  EditState edit;
+  qlx::bench::QuietEditPort editPort;
+  EditContext ectx{edit, editPort, ctx};
+  for (auto _ : st) extractCategories(ectx);
+  if (edit.list.cell(0, editcol::kMainType) != "Type" || edit.list.cell(0, editcol::kUpdated).empty())
+    st.SkipWithError("the pages gave no type or date");
+  st.counters["pages"] = c.pages;
+  st.counters["grep_ms"] = c.grepDetailsMs;
+}
+BENCHMARK(BM_ExtractCategories)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The four cuts on one page in memory: the search cost alone.
 void BM_CutsInMemory(benchmark::State& st) {

@@ -1,5 +1,5 @@
-// Loading a 50,000-record index into MainWindow's list, with the real window
-// offscreen.
+// Loading a 50,000-record index into MainWindow's list and into EditWindow's,
+// and EditWindow's filter of the marked rows, with the real windows offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 
 #include "gui_bench_main.h"
 #include "index/index_store.h"
+#include "edit_window.h"
 #include "main_window.h"
 #include "sample_index.h"
 
@@ -46,6 +47,48 @@ void BM_StartUpWith50000Records(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpWith50000Records)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ">" with EditWindow closed: the window made and its list filled from the
+// index, up to its first paint.
+void BM_OpenEditWindowWith50000Records(benchmark::State& state) {
+  qlx::MainWindow w(runDir());
+  w.show();
+  if (!w.startUp()) state.SkipWithError("start-up failed");
+  auto* button = w.findChild<QPushButton*>(QStringLiteral("按钮_新窗口"));
+  for (auto _ : state) {
+    button->click();
+    QApplication::processEvents();
+    state.PauseTiming();
+    if (!w.editWindow() || w.editWindow()->state().list.rowCount() != kRecords)
+      state.SkipWithError("EditWindow not filled");
+    delete w.editWindow();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenEditWindowWith50000Records)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// 显示选择项目 on 50,000 rows of which 10,000 are marked, up to the repaint.
+void BM_ShowMarkedRowsOf50000(benchmark::State& state) {
+  qlx::MainWindow w(runDir());
+  w.show();
+  if (!w.startUp()) state.SkipWithError("start-up failed");
+  w.findChild<QPushButton*>(QStringLiteral("按钮_新窗口"))->click();
+  qlx::EditWindow* e = w.editWindow();
+  auto* filter = e->findChild<QPushButton*>(QStringLiteral("按钮_选择显示"));
+  auto* all = e->findChild<QPushButton*>(QStringLiteral("按钮_全部显示"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    all->click();
+    for (int r = 0; r < kRecords; r += 5) e->state().list.setMarked(r, true);
+    e->render();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    filter->click();
+    QApplication::processEvents();
+  }
+  if (e->state().list.rowCount() != kRecords / 5) state.SkipWithError("wrong rows kept");
+}
+BENCHMARK(BM_ShowMarkedRowsOf50000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // BuildNewIndex over 50,000 item folders through the real window with
 // progress shown: events processed once per folder, the status line painted.

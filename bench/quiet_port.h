@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/main_state.h"
+#include "maintenance/edit_state.h"
 
 namespace qlx::bench {
 
@@ -21,6 +22,15 @@ class QuietPort final : public MainPort {
   void setClipboard(const std::string&) override {}
   void openFolder(const std::string&) override {}
   bool pickFolder(const std::string&, std::string&) override { return false; }
+};
+
+// EditWindow's counterpart.
+class QuietEditPort final : public EditPort {
+ public:
+  void ensureRowVisible(int) override {}
+  void focus(EditControl) override {}
+  void selectAllText(EditControl) override {}
+  void showNow() override {}
 };
 
 }  // namespace qlx::bench

@@ -1,4 +1,5 @@
-// Every page cut on arbitrary bytes, and the conversion of every piece.
+// Every page cut on arbitrary bytes (name, author, description, preview,
+// type, tags and date), and the conversion of every piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "workshop/page.h"
+#include "workshop/page_categories.h"
 
 namespace {
 
@@ -36,6 +38,20 @@ void cut(std::string_view page) {
     checkInside(page, r.line);
     if (!r.found && !r.line.empty()) std::abort();
     (void)qlx::utf8ToGbk(r.line);
+  }
+  const Tags tags = qlx::page::tags(page);
+  for (const auto& v : tags.values) {
+    if (!v) continue;
+    if (!tags.tagLine) std::abort();
+    checkInside(page, *v);
+    (void)qlx::utf8ToGbk(*v);
+  }
+  (void)fallbackCategory(page);
+  // A stored date is always a real one, whatever the page says.
+  if (const auto d = updateDate(page, qlx::DateTime{2016, 1, 5, 9, 0, 0})) {
+    if (d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31 || d->hour > 23 || d->minute > 59 ||
+        (d->year != 2016 && d->year != 2015))
+      std::abort();
   }
 }
 
