@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "control_table.h"
 #include "list_binding.h"
 #include "maintenance/categories.h"
 #include "maintenance/edit_window.h"
@@ -23,15 +24,7 @@
 namespace qlx {
 namespace {
 
-enum class Kind { Group, Label, Edit, ReadOnlyEdit, Memo, Button, Check, Radio, Progress, List, Tip };
-
-struct ControlRow {
-  const char* name;
-  Kind kind;
-  const char* parent;  // nullptr: the window
-  int x, y, w, h;
-  const char* caption;
-};
+using Kind = ControlKind;
 
 // EditWindow's controls, one row each: name, kind, parent, place, size, caption.
 const ControlRow kControls[] = {
@@ -80,7 +73,7 @@ const ControlRow kControls[] = {
     {"进度条1", Kind::Progress, "分组框_编辑", 632, 208, 208, 16, ""},
     {"进度条2", Kind::Progress, "分组框_编辑", 848, 208, 120, 16, ""},
     {"超级列表框1", Kind::List, "分组框_编辑", 8, 232, 960, 336, ""},
-    {"气球提示框1", Kind::Tip, "分组框_编辑", 80, 8, 48, 24, ""},
+    {"气球提示框1", Kind::Hidden, "分组框_编辑", 80, 8, 48, 24, ""},
 };
 
 const char* const kColumnTitles[editcol::kCount] = {"1.序号",     "2.编码",      "3.名称",     "4.作者",
@@ -132,53 +125,19 @@ EditWindow::~EditWindow() {
 QWidget* EditWindow::control(const char* name) const { return findChild<QWidget*>(QString::fromUtf8(name)); }
 
 void EditWindow::buildControls() {
-  for (const ControlRow& row : kControls) {
-    QWidget* parent = row.parent ? control(row.parent) : this;
-    const QString caption = QString::fromUtf8(row.caption);
-    QWidget* w = nullptr;
-    switch (row.kind) {
-      case Kind::Group: w = new QGroupBox(caption, parent); break;
-      case Kind::Label: w = new QLabel(caption, parent); break;
-      case Kind::Edit: w = new QLineEdit(parent); break;
-      case Kind::ReadOnlyEdit: {
-        auto* e = new QLineEdit(parent);
-        e->setReadOnly(true);
-        w = e;
-        break;
-      }
-      case Kind::Memo: {
-        auto* e = new QPlainTextEdit(parent);
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        w = e;
-        break;
-      }
-      case Kind::Button: w = new QPushButton(caption, parent); break;
-      case Kind::Check: {
-        auto* c = new QCheckBox(caption, parent);
-        c->setChecked(true);
-        w = c;
-        break;
-      }
-      case Kind::Radio: w = new QRadioButton(caption, parent); break;
-      case Kind::Progress: w = new QProgressBar(parent); break;
-      case Kind::List: {
-        QStringList titles;
-        for (const char* t : kColumnTitles) titles << QString::fromUtf8(t);
-        binding_ = new ListBinding(state_.list, titles, kColumnWidths, parent);
-        w = binding_->view();
-        break;
-      }
-      case Kind::Tip: {
-        // The tips are the controls' own tool tips; this stands for their
-        // component and is never drawn.
-        w = new QWidget(parent);
-        w->setVisible(false);
-        break;
-      }
+  buildControlTable(this, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
+    if (row.kind == Kind::List) {
+      QStringList titles;
+      for (const char* t : kColumnTitles) titles << QString::fromUtf8(t);
+      binding_ = new ListBinding(state_.list, titles, kColumnWidths, parent);
+      return binding_->view();
     }
-    w->setObjectName(QString::fromUtf8(row.name));
-    w->setGeometry(row.x, row.y, row.w, row.h);
-  }
+    // The tips are the controls' own tool tips; this stands for their
+    // component and is never drawn.
+    auto* w = new QWidget(parent);
+    w->setVisible(false);
+    return w;
+  });
   qobject_cast<QRadioButton*>(control("单选框_主分类"))->setChecked(true);
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));

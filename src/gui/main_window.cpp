@@ -27,6 +27,7 @@
 #include "app/startup.h"
 #include "dialogs.h"
 #include "index/index_building.h"
+#include "control_table.h"
 #include "list_binding.h"
 #include "list_model.h"
 #include "edit_window.h"
@@ -43,15 +44,7 @@
 namespace qlx {
 namespace {
 
-enum class Kind { Group, Label, Edit, ReadOnlyEdit, Memo, ReadOnlyMemo, Button, Check, Combo, Progress, List, Picture, Link };
-
-struct ControlRow {
-  const char* name;
-  Kind kind;
-  const char* parent;  // nullptr: the window
-  int x, y, w, h;
-  const char* caption;
-};
+using Kind = ControlKind;
 
 // MainWindow's controls, one row each: name, kind, parent, place, size, caption.
 const ControlRow kControls[] = {
@@ -176,35 +169,10 @@ void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("centralWidget"));
   setCentralWidget(central);
-  for (const ControlRow& row : kControls) {
-    QWidget* parent = row.parent ? control(row.parent) : central;
+  buildControlTable(central, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
     const QString caption = QString::fromUtf8(row.caption);
     QWidget* w = nullptr;
     switch (row.kind) {
-      case Kind::Group: w = new QGroupBox(caption, parent); break;
-      case Kind::Label: w = new QLabel(caption, parent); break;
-      case Kind::Edit: w = new QLineEdit(parent); break;
-      case Kind::ReadOnlyEdit: {
-        auto* e = new QLineEdit(parent);
-        e->setReadOnly(true);
-        w = e;
-        break;
-      }
-      case Kind::Memo:
-      case Kind::ReadOnlyMemo: {
-        auto* e = new QPlainTextEdit(parent);
-        e->setReadOnly(row.kind == Kind::ReadOnlyMemo);
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        w = e;
-        break;
-      }
-      case Kind::Button: w = new QPushButton(caption, parent); break;
-      case Kind::Check: {
-        auto* c = new QCheckBox(caption, parent);
-        c->setChecked(true);
-        w = c;
-        break;
-      }
       case Kind::Combo: {
         auto* c = new QComboBox(parent);
         c->setEditable(false);
@@ -212,12 +180,6 @@ void MainWindow::buildControls() {
                      QStringLiteral("作者"), QStringLiteral("是否失效"), QStringLiteral("MOD信息")});
         c->setCurrentIndex(1);
         w = c;
-        break;
-      }
-      case Kind::Progress: {
-        auto* p = new QProgressBar(parent);
-        p->setVisible(false);
-        w = p;
         break;
       }
       case Kind::List: {
@@ -246,10 +208,11 @@ void MainWindow::buildControls() {
         w = l;
         break;
       }
+      default: break;
     }
-    w->setObjectName(QString::fromUtf8(row.name));
-    w->setGeometry(row.x, row.y, row.w, row.h);
-  }
+    return w;
+  });
+  for (const char* bar : {"进度条1", "进度条2"}) control(bar)->setVisible(false);
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   modInfo_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_MOD信息"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));

@@ -1,6 +1,5 @@
 #include "search/edit_search.h"
 
-#include <climits>
 
 #include "app/record_display.h"
 #include "index/index_store.h"
