@@ -59,13 +59,11 @@ void editFindAuthorsWorks(EditContext& ctx) {
 void editJumpToNumber(EditContext& ctx) {
   constexpr int kNearTop = 20;
   EditState& s = ctx.state;
-  const long long n = leadingInteger(s.jumpText);
-  if (n < 1) return;
   ListState& list = s.list;
+  const auto target = jumpTarget(list, s.jumpText);
+  if (!target) return;
+  const auto& [n, inList, row, code] = *target;
   const int rows = list.rowCount();
-  const bool inList = n <= rows;
-  const int row = inList ? static_cast<int>(n - 1) : rows;
-  const std::string code = inList ? list.cell(row, editcol::kCode) : std::string();
 
   // After 显示选择项目 or a sort, row n and record n are different MODs: the
   // description is the one of the row's own record, found by its number

@@ -15,18 +15,23 @@ namespace {
 int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
 }  // namespace
 
+std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText) {
+  const long long n = leadingInteger(jumpText);
+  if (n < 1) return std::nullopt;
+  const int rows = list.rowCount();
+  const bool inList = n <= rows;
+  const int row = inList ? static_cast<int>(n - 1) : rows;
+  return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
+}
+
 void jumpToNumber(MainContext& ctx, bool enterPath) {
   constexpr int kNearTop = 25;
   MainState& s = ctx.state;
-  const long long n = leadingInteger(s.jumpText);
-  if (n < 1) return;
   ListState& list = s.list;
+  const auto target = jumpTarget(list, s.jumpText);
+  if (!target) return;
+  const auto& [n, inList, row, code] = *target;
   const int rows = list.rowCount();
-  const bool inList = n <= rows;
-  // Every number past the last row scrolls and highlights alike, so such a
-  // target is taken as the row just after the last one.
-  const int row = inList ? static_cast<int>(n - 1) : rows;
-  const std::string code = inList ? list.cell(row, 1) : std::string();
 
   // The description is read by the target row's own 序号: after a sort the
   // row and record n can be different MODs, and the box should describe the

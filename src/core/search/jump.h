@@ -1,11 +1,25 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include "app/main_state.h"
 
 namespace qlx {
+
+// Where a jump box's text leads in a list: number n, row n - 1 and its code
+// (column 1). Every number past the last row scrolls and highlights alike,
+// so such a target is the row just after the last one, without a code.
+struct JumpTarget {
+  long long n = 0;
+  bool inList = false;
+  int row = 0;
+  std::string code;
+};
+// nullopt when the text names no row (n < 1).
+std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText);
 
 // Enter in 编辑框_跳转 (enterPath) or a click on 按钮_跳转.
 void jumpToNumber(MainContext& ctx, bool enterPath);
