@@ -31,6 +31,8 @@ class QuietEditPort final : public EditPort {
   void focus(EditControl) override {}
   void selectAllText(EditControl) override {}
   void showNow() override {}
+  bool confirm(const std::string&) override { return true; }
+  void processEvents(int) override {}
 };
 
 }  // namespace qlx::bench

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include "list_binding.h"
 #include "maintenance/categories.h"
 #include "maintenance/edit_window.h"
+#include "maintenance/refresh.h"
+#include "dialogs.h"
 #include "search/edit_search.h"
 #include "text.h"
 
@@ -162,6 +166,10 @@ void EditWindow::wire() {
   button("按钮_选择", [this] { editMarkHighlightedRows(ctx_); });
   button("按钮_取消选择", [this] { editUnmarkAllRows(ctx_); });
   button("按钮_提取分类", [this] { extractCategories(ctx_); }, true);
+  button("按钮_更新文档", [this] { updatePages(ctx_); }, true);
+  button("按钮_更新图片", [this] { updatePreviews(ctx_); }, true);
+  button("按钮_下载全图", [this] { downloadFullImages(ctx_); }, true);
+  button("按钮_全图检测", [this] { checkFullImages(ctx_); }, true);
   button("按钮_选择显示", [this] { showMarkedRowsOnly(state_); });
   button("按钮_全部显示", [this] { showAllRows(ctx_); }, true);
   button("按钮_查找编码", [this] { editSearch(ctx_, EditSearch::Code); });
@@ -225,6 +233,7 @@ void EditWindow::run(const std::function<void()>& handler, bool longOperation) {
   ctx_.main.port.afterHandler();
   if (state_.busy == 0 && closeRequested_) {
     closeRequested_ = false;
+    state_.stopRequested = false;
     QTimer::singleShot(0, this, &QWidget::close);
   }
 }
@@ -249,6 +258,22 @@ void EditWindow::showNow() {
   log_->viewport()->repaint();
 }
 
+bool EditWindow::confirm(const std::string& text) {
+  render();
+  return dialogs::confirm(this, toQLines(text));
+}
+
+void EditWindow::processEvents(int waitMs) {
+  // Per-item pumps render at most about thirty times a second.
+  if (waitMs > 1 || !sinceRender_.isValid() || sinceRender_.elapsed() >= 30) {
+    sinceRender_.restart();
+    render();
+    ctx_.main.port.afterHandler();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents, waitMs < 1 ? 1 : waitMs);
+  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
+}
+
 void EditWindow::ensureRowVisible(int row) { binding_->ensureRowVisible(row, state_.busy > 0); }
 
 void EditWindow::focus(EditControl c) {
@@ -262,9 +287,10 @@ void EditWindow::selectAllText(EditControl c) {
 
 void EditWindow::closeEvent(QCloseEvent* event) {
   if (state_.busy > 0) {
-    // One of the window's operations is running further down the stack:
-    // the window closes once it has returned.
+    // One of the window's operations is running further down the stack: it
+    // stops after its current item, and the window closes once it has returned.
     closeRequested_ = true;
+    state_.stopRequested = true;
     event->ignore();
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 
@@ -33,6 +34,8 @@ class EditWindow final : public QWidget, public EditPort {
   void focus(EditControl control) override;
   void selectAllText(EditControl control) override;
   void showNow() override;
+  bool confirm(const std::string& text) override;
+  void processEvents(int waitMs) override;
 
   // The buttons disabled while one of the window's long operations runs.
   static const QStringList& operationButtonNames();
@@ -60,6 +63,7 @@ class EditWindow final : public QWidget, public EditPort {
   QLineEdit* jump_ = nullptr;
   QLineEdit* condition_ = nullptr;
   size_t logShown_ = 0;
+  QElapsedTimer sinceRender_;
   bool closeRequested_ = false;
 };
 

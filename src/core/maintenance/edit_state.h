@@ -47,6 +47,9 @@ struct EditState {
 
   // Handlers running right now; the window defers its close until none does.
   int busy = 0;
+  // Set when the user closed the window during a long operation: the
+  // operation stops after the item it is on.
+  bool stopRequested = false;
 };
 
 // The window services an EditWindow operation needs beyond plain state.
@@ -60,6 +63,10 @@ class EditPort {
   // Shows the state now without taking any user input (an operation that
   // does not process window events still shows its status texts).
   virtual void showNow() = 0;
+  // OK/Cancel box titled "提示" over this window; true for OK.
+  virtual bool confirm(const std::string& text) = 0;
+  // Renders both windows and processes pending window events for up to waitMs.
+  virtual void processEvents(int waitMs) = 0;
 };
 
 // Everything an EditWindow operation works on: its own window, and

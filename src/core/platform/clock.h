@@ -26,5 +26,6 @@ int daysInMonth(int year, int month);
 
 // The time a file was last written; nullopt when it does not exist.
 std::optional<TimePoint> lastWriteTime(std::string_view path);
+bool setLastWriteTime(std::string_view path, TimePoint t);
 
 }  // namespace qlx

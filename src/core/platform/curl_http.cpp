@@ -55,6 +55,7 @@ class CurlHttp final : public HttpClient {
     // connection with the request in flight: it fails instead.
     if (!multi_ || !easy_ || inFlight_) return false;
     inFlight_ = true;
+    status_ = 0;
     buffer_.clear();
     tooBig_ = false;
     const bool ok = perform(url, idle);
@@ -110,9 +111,16 @@ class CurlHttp final : public HttpClient {
         done = true;
       }
     }
+    long status = 0;
+    if (done && curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) status_ = status;
     curl_multi_remove_handle(multi_, easy_);
     return ok && done && result == CURLE_OK;
   }
+
+ public:
+  long lastStatus() const override { return status_; }
+
+ private:
 
   CurlHttpOptions options_;
   CURLM* multi_ = nullptr;
@@ -120,9 +128,19 @@ class CurlHttp final : public HttpClient {
   std::string buffer_;
   bool tooBig_ = false;
   bool inFlight_ = false;
+  long status_ = 0;
 };
 
 }  // namespace
+
+bool pageReplyUsable(bool ok, long status) { return ok && status != 429 && !(status >= 500 && status <= 599); }
+
+bool pictureReplyUsable(bool ok, long status) { return ok && status >= 200 && status <= 299; }
+
+bool looksLikePicture(std::string_view b) {
+  return b.starts_with("\xFF\xD8\xFF") || b.starts_with("\x89PNG\r\n\x1A\n") || b.starts_with("GIF87a") ||
+         b.starts_with("GIF89a") || (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP");
+}
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(const CurlHttpOptions& options) {
   return std::make_unique<CurlHttp>(options);

@@ -109,6 +109,30 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   return true;
 }
 
+bool renameFile(std::string_view from, std::string_view to) {
+  std::error_code ec;
+  fs::rename(nativePath(from), nativePath(to), ec);
+  return !ec;
+}
+
+bool folderHasFileLike(std::string_view folder, std::string_view infix, std::string_view suffix) {
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  const std::string in = lower(std::string(infix)), end = lower(std::string(suffix));
+  std::error_code ec;
+  for (fs::directory_iterator it(nativePath(folder), ec), last; !ec && it != last; it.increment(ec)) {
+    const std::u8string u = it->path().filename().u8string();
+    const std::string name = lower(std::string(u.begin(), u.end()));
+    if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0) continue;
+    const size_t at = name.find(in);
+    if (at != std::string::npos && at + in.size() <= name.size() - end.size()) return true;
+  }
+  return false;
+}
+
 bool canCreateFileIn(std::string_view folder) {
   fs::path probe = nativePath(folder);
   probe /= ".qlx-probe-" + std::to_string(::getpid());

@@ -30,6 +30,12 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // renamed over it, so the real name never holds half a file.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
+// Renames a file, replacing what stands under the new name in one step.
+bool renameFile(std::string_view from, std::string_view to);
+// Whether the folder holds a file whose name ends in suffix and contains
+// infix before it (the pattern "*" + infix + "*" + suffix), letters in any
+// case. False for a missing folder.
+bool folderHasFileLike(std::string_view folder, std::string_view infix, std::string_view suffix);
 // Whether a new file can be made in the folder (tried with a scratch file
 // that is removed at once).
 bool canCreateFileIn(std::string_view folder);

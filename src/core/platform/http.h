@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qlx {
 
@@ -16,6 +17,19 @@ class HttpClient {
   // (so that a window can keep painting).
   virtual bool get(const std::string& url, std::string& body,
                    const std::function<void()>& idle = {}) = 0;
+  // The HTTP status of the last reply; 0 when the last request got none.
+  virtual long lastStatus() const { return 200; }
 };
+
+// What a reply may become. A transport error, a 429 (too many requests) or
+// a 5xx reply is an overloaded or broken server talking, never the item: such
+// a body is neither stored as a page nor read for the session marker (an
+// error page would mark a live item gone). Other replies keep their body as
+// the page, whatever the status: a removed item's page is still stored and
+// read. Pictures come only from 2xx replies.
+bool pageReplyUsable(bool ok, long status);
+bool pictureReplyUsable(bool ok, long status);
+// Whether bytes start like a JPEG, PNG, GIF or WebP picture.
+bool looksLikePicture(std::string_view bytes);
 
 }  // namespace qlx

@@ -39,14 +39,16 @@ void downloadPages(MainContext& ctx) {
     if (!op::pumpItem(ctx, &store)) break;
     op::setStatus(ctx, kLoading + seq + kFolder + code);
     body.clear();
-    if (ctx.http) ctx.http->get(pageAddress(ctx.state.pagePrefix, code), body, idle);
+    const bool ok = ctx.http && ctx.http->get(pageAddress(ctx.state.pagePrefix, code), body, idle);
     ++attempted;
-    // Whatever the status of the reply, a body of more than 3 bytes is the
-    // page. A shorter one (an empty body is a failed request) counts as
-    // failed and leaves no file, so the next run tries again; so does a page
-    // that cannot be written (the MOD folder is gone or read-only). The file
-    // is written whole or not at all.
-    const bool stored = body.size() > 3 && writeFileAtomic(file, body);
+    // A body of more than 3 bytes is the page, whatever the status of the
+    // reply, except an overloaded or broken server's (429, 5xx): its error
+    // page would mark a live item gone. A shorter one (an empty body is a
+    // failed request) counts as failed and leaves no file, so the next run
+    // tries again; so does a page that cannot be written (the MOD folder is
+    // gone or read-only). The file is written whole or not at all.
+    const bool stored = body.size() > 3 && pageReplyUsable(ok, ctx.http->lastStatus()) &&
+                        writeFileAtomic(file, body);
     if (!stored) {
       failedSeqs.push_back(seq);
       failedCodes.push_back(code);

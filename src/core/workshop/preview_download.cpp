@@ -16,7 +16,11 @@ namespace {
 int64_t fetchInto(MainContext& ctx, const std::string& address, const std::string& folder,
                   const std::string& file, const std::function<void()>& idle, std::string& body) {
   body.clear();
-  if (ctx.http) ctx.http->get(requestAddress(address), body, idle);
+  // Only a 2xx reply is a picture; any other counts as an empty one.
+  if (ctx.http) {
+    const bool ok = ctx.http->get(requestAddress(address), body, idle);
+    if (!pictureReplyUsable(ok, ctx.http->lastStatus())) body.clear();
+  }
   if (body.empty()) return canCreateFileIn(folder) ? 0 : -1;
   return writeFileAtomic(file, body) ? static_cast<int64_t>(body.size()) : -1;
 }

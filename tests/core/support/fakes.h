@@ -94,6 +94,21 @@ class FakeEditPort : public EditPort {
     calls.push_back(c == EditControl::List ? "select:List" : "select:JumpBox");
   }
   void showNow() override { calls.push_back("show"); }
+  std::deque<bool> confirmAnswers;  // empty: OK
+  std::vector<std::string> confirms;
+  bool confirm(const std::string& text) override {
+    confirms.push_back(text);
+    if (confirmAnswers.empty()) return true;
+    const bool a = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return a;
+  }
+  int events = 0;
+  std::function<void()> onEvents;
+  void processEvents(int) override {
+    ++events;
+    if (onEvents) onEvents();
+  }
 };
 
 // A MainContext over a temporary run directory with an empty index.

@@ -45,6 +45,21 @@ struct PageFixture : test::MainFixture {
   long events() const { return std::count(port.calls.begin(), port.calls.end(), "events"); }
 };
 
+TEST(DownloadPages, AnOverloadedServersReplyIsNeverStoredAsThePage) {
+  const std::pair<long, bool> cases[] = {{200, true}, {404, true}, {410, true}, {429, false},
+                                         {500, false}, {503, false}, {599, false}};
+  for (const auto& [status, stored] : cases) {
+    PageFixture f;
+    f.addRecords({"100"});
+    f.makeFolders({"100"});
+    f.http.replies[kPrefix + "100"] = "<html>a page of some kind</html>";
+    f.http.statuses[kPrefix + "100"] = status;
+    downloadPages(f.ctx);
+    EXPECT_EQ(fileExists(f.page("100")), stored) << status;
+    EXPECT_EQ(f.state.log.find(G("其中下载失败1个")) != std::string::npos, !stored) << status;
+  }
+}
+
 TEST(DownloadPages, FetchesMissingPagesAndListsEveryFailure) {
   PageFixture f;
   f.addRecords({"100", "200", "300", "400", "500", "600", "700", "800"});

@@ -148,7 +148,7 @@ TEST(DownloadPreviews, CancelChangesNothing) {
 }
 
 // Against the local workshop: a sized form that comes back empty falls back
-// to the next, an error page is kept as the picture, and a dropped
+// to the next, an error page is never kept as the picture, and a dropped
 // connection leaves no partial picture.
 TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
   test::TempDir root;
@@ -168,11 +168,11 @@ TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
   downloadPreviews(f.ctx);
 
   EXPECT_EQ(f.read(f.jpg("1")), "JPEG of a.jpg");
-  EXPECT_EQ(f.read(f.jpg("2")), "<html><body>404 Not Found</body></html>\n");
+  EXPECT_FALSE(fileExists(f.jpg("2")));
   EXPECT_FALSE(fileExists(f.jpg("3")));
   EXPECT_EQ(f.read(f.jpg("4")), "JPEG of d e.jpg");
   EXPECT_EQ(f.state.log, G("\r\n\r\n下载预览图完成，共下载预览图4个"
-                           "\r\n\r\n其中下载失败1个，序号是：\r\n3\r\n\r\n编码是：\r\n3"));
+                           "\r\n\r\n其中下载失败2个，序号是：\r\n2，3\r\n\r\n编码是：\r\n2，3"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace qlx::test {
 class ScriptedHttp : public HttpClient {
  public:
   std::map<std::string, std::string> replies;
+  std::map<std::string, long> statuses;  // 200 when not named
   std::vector<std::string> requested;
   int idleCallsPerRequest = 0;
 
@@ -22,11 +23,16 @@ class ScriptedHttp : public HttpClient {
     const auto it = replies.find(url);
     if (it == replies.end()) {
       body.clear();
+      status = 0;
       return false;
     }
     body = it->second;
+    const auto s = statuses.find(url);
+    status = s == statuses.end() ? 200 : s->second;
     return true;
   }
+  long lastStatus() const override { return status; }
+  long status = 0;
 };
 
 }  // namespace qlx::test

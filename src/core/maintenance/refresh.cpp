@@ -1,0 +1,369 @@
+#include "maintenance/refresh.h"
+
+#include "app/record_display.h"
+#include "index/index_store.h"
+#include "maintenance/edit_window.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/md5.h"
+#include "search/main_search.h"
+#include "workshop/page.h"
+#include "workshop/page_address.h"
+#include "workshop/page_images.h"
+
+namespace qlx {
+
+namespace {
+
+// Pictures and pages are read whole; none comes near this.
+constexpr int64_t kMaxPictureBytes = int64_t{64} << 20;
+
+struct Item {
+  std::string seq, code;
+  int row = 0;
+  std::string address;  // the preview address, for the previews only
+};
+
+// The marked rows, in list order, before anything is fetched.
+std::vector<Item> markedItems(const ListState& list) {
+  std::vector<Item> items;
+  for (int r = 0; r < list.rowCount(); ++r)
+    if (list.marked(r)) items.push_back({list.cell(r, editcol::kSeq), list.cell(r, editcol::kCode), r, {}});
+  return items;
+}
+
+// A WorkshopId that names a folder inside the content folder: never empty,
+// ".", ".." or a path. Files are only ever written for such ids.
+bool safeCode(std::string_view c) {
+  return !c.empty() && c != "." && c != ".." && c.find('/') == std::string_view::npos &&
+         c.find('\\') == std::string_view::npos;
+}
+
+void setStatus(EditContext& ctx, const std::string& text) { ctx.state.statusText = text; }
+
+// Once per item: processes events when progress display is on. False when
+// the user closed a window meanwhile: the operation stops after this item.
+bool pumpItem(EditContext& ctx) {
+  if (ctx.state.progress) ctx.port.processEvents(1);
+  return !ctx.state.stopRequested && !ctx.main.state.stopRequested;
+}
+
+// What an HTTP request does while it waits: keep the windows painting.
+std::function<void()> idleWhileWaiting(EditContext& ctx) {
+  return [&ctx] {
+    if (ctx.state.progress) ctx.port.processEvents(0);
+  };
+}
+
+// GET into body; false (and an empty body) for a failed request.
+bool fetch(EditContext& ctx, const std::string& url, std::string& body, long& status) {
+  body.clear();
+  status = 0;
+  HttpClient* http = ctx.main.http;
+  if (!http) return false;
+  const bool ok = http->get(url, body, idleWhileWaiting(ctx));
+  status = http->lastStatus();
+  return ok;
+}
+
+std::string failureList(const std::string& head, const std::vector<Item>& failed) {
+  if (failed.empty()) return {};
+  static const std::string kSeqs = gbk("个，序号是：\r\n"), kCodes = gbk("\r\n\r\n编码是：\r\n");
+  std::vector<std::string> seqs, codes;
+  for (const Item& i : failed) {
+    seqs.push_back(i.seq);
+    codes.push_back(i.code);
+  }
+  return head + num(static_cast<long long>(failed.size())) + kSeqs + joinRowNumbers(seqs) + kCodes +
+         joinRowNumbers(codes);
+}
+
+bool isWebAddress(std::string_view a) {
+  auto starts = [&](std::string_view p) {
+    if (a.size() < p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+      if (c != p[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+// A preview in its two sizes, then at the bare address, until a 2xx reply
+// with a body. Empty when none gives one, or the address is no web address
+// (then nothing is asked at all).
+std::string fetchPreview(EditContext& ctx, const std::string& address) {
+  std::string body;
+  if (!isWebAddress(address)) return body;
+  long status = 0;
+  for (const char* form : {"637x358.resizedimage", "512x0.resizedimage", ""}) {
+    const bool ok = fetch(ctx, requestAddress(address + form), body, status);
+    if (pictureReplyUsable(ok, status) && !body.empty()) return body;
+    body.clear();
+  }
+  return body;
+}
+
+// The steps every refresh begins with: the question, then counting.
+bool begin(EditContext& ctx, const char* question) {
+  static const std::string kCounting = gbk("正在统计数据...");
+  if (question && !ctx.port.confirm(gbk(question))) return false;
+  setStatus(ctx, kCounting);
+  ctx.state.appendLog("\r\n" + kCounting);
+  ctx.port.processEvents(1);
+  return true;
+}
+
+// The step before the items: log, status, events, lock.
+void startItems(EditContext& ctx, const std::string& text) {
+  ctx.state.appendLog("\r\n" + text);
+  setStatus(ctx, text);
+  ctx.port.processEvents(1);
+  ctx.main.port.lockMainControls();
+}
+
+}  // namespace
+
+void updatePages(EditContext& ctx) {
+  static const std::string kNone = gbk("请选择至少一项进行更新。"), kLoading = gbk("正在下载文档..."),
+                           kItem = gbk("正在下载网页文档，序号："), kFolder = gbk("，目录名："),
+                           kDone = gbk("更新网页文档完成，共下载文档"),
+                           kDoneStatus = gbk("个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"),
+                           kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败"),
+                           kReminder = gbk("\r\n请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效。");
+  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载相关文档，根据网速和下载量的不同会需要相当长一段时间，"
+                  "期间会有假死现象。如果继续，将下载相应MOD编号的*.info.txt文件到相应目录，是否继续？"))
+    return;
+  const std::vector<Item> items = markedItems(ctx.state.list);
+  if (items.empty()) {
+    setStatus(ctx, kNone);
+    ctx.state.appendLog("\r\n" + kNone);
+    return;
+  }
+  startItems(ctx, kLoading);
+
+  MainContext& main = ctx.main;
+  long long k = 0;
+  std::vector<Item> failed;
+  std::string stored, body;
+  long status = 0;
+  for (const Item& item : items) {
+    if (ctx.state.stopRequested || main.state.stopRequested) break;
+    const std::string page = main.modFile(item.code, ".info.txt");
+    const bool first = !fileExists(page);
+    if (!first) {
+      // Age before page: the file's time costs nothing, the page is read
+      // only for an item in the window. A page without the session marker
+      // (the item is gone) keeps its last live copy for good.
+      if (!inTimeWindow(ctx, page)) continue;
+      if (!readFile(page, stored, page::kMaxPageBytes) || !page::isLive(stored)) continue;
+    }
+    if (!pumpItem(ctx)) break;
+    setStatus(ctx, kItem + item.seq + kFolder + item.code);
+    const bool ok = safeCode(item.code) &&
+                    fetch(ctx, pageAddress(main.state.pagePrefix, item.code), body, status);
+    ++k;
+    // An error reply, a body of 3 bytes or less, or a page that cannot be
+    // written is a failure; the stored page, if any, stays as it was.
+    if (!pageReplyUsable(ok, status) || body.size() <= 3) {
+      failed.push_back(item);
+      continue;
+    }
+    // A first page is stored whatever it says; a stored page is replaced only
+    // by the page of a live item, in one step.
+    if (!first && !page::isLive(body)) continue;
+    if (!writeFileAtomic(page, body)) failed.push_back(item);
+  }
+
+  setStatus(ctx, kDone + num(k) + kDoneStatus);
+  ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) + kReminder);
+  main.port.unlockMainControls();
+}
+
+void updatePreviews(EditContext& ctx) {
+  static const std::string kNone = gbk("请选择至少一项进行更新。"), kLoading = gbk("正在下载图片..."),
+                           kItem = gbk("正在下载预览图，序号："), kFolder = gbk("，目录名："),
+                           kDone = gbk("更新预览图完成，共下载预览图"), kCount = gbk("个"),
+                           kFailed = gbk("\r\n\r\n其中更新失败");
+  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载预览图，根据网速和下载量的不同会需要相当长一段时间，"
+                  "期间会有假死现象。如果继续，将下载相应MOD编号的*.jpg文件到相应目录，是否继续？"))
+    return;
+  MainContext& main = ctx.main;
+  std::vector<Item> items = markedItems(ctx.state.list);
+  {
+    // Each address is the one of the record the row stands for, found by
+    // number and checked by WorkshopId.
+    IndexStore store;
+    if (!items.empty() && !op::openStore(main, store)) return;
+    for (Item& item : items) {
+      const int record = recordOfRow(store, leadingInteger(item.seq), item.code);
+      if (record > 0) {
+        store.goTo(record);
+        item.address = store.currentRecord().imageUrl;
+      }
+    }
+    store.closeAll();
+  }
+  if (items.empty()) {
+    ctx.state.appendLog("\r\n" + kNone);
+    return;
+  }
+  startItems(ctx, kLoading);
+
+  long long k = 0;
+  std::vector<Item> failed;
+  std::string old;
+  for (const Item& item : items) {
+    if (ctx.state.stopRequested || main.state.stopRequested) break;
+    const std::string preview = main.modFile(item.code, ".jpg");
+    const bool first = !fileExists(preview);
+    // The stored picture is read (and hashed) only when it is in the window.
+    if (!first && !inTimeWindow(ctx, preview)) continue;
+    if (!pumpItem(ctx)) break;
+    setStatus(ctx, kItem + item.seq + kFolder + item.code);
+    const std::string fresh = safeCode(item.code) ? fetchPreview(ctx, item.address) : std::string();
+    ++k;
+    if (fresh.empty()) {
+      failed.push_back(item);
+      continue;
+    }
+    if (first) {
+      // A MOD folder that cannot take the file is no failed download.
+      writeFileAtomic(preview, fresh);
+      continue;
+    }
+    // Only a picture replaces a picture.
+    if (!looksLikePicture(fresh) || !readFile(preview, old, kMaxPictureBytes)) {
+      failed.push_back(item);
+      continue;
+    }
+    const size_t z0 = old.size(), z1 = fresh.size();
+    if (md5Hex(fresh) == md5Hex(old)) continue;  // the same picture
+    bool keepOld;
+    if (z0 < z1) {
+      keepOld = ctx.state.backupPreviews;
+    } else if (z1 < 1024) {
+      continue;  // a tiny picture never replaces a larger one
+    } else {
+      keepOld = true;  // a smaller picture: the old one is kept as the backup
+    }
+    // Nothing good is lost at any step: the old picture is first copied
+    // aside, the new one takes the stored name in one rename, and only then
+    // does the copy become the backup (replacing the one before).
+    const std::string backup = main.modFile(item.code, ".bak.jpg");
+    const std::string aside = main.modFile(item.code, ".bak.tmp.jpg");
+    if (keepOld) {
+      const auto oldTime = lastWriteTime(preview);
+      if (!writeFileAtomic(aside, old)) continue;
+      if (oldTime) setLastWriteTime(aside, *oldTime);
+    }
+    if (!writeFileAtomic(preview, fresh)) {
+      if (keepOld) removeFile(aside);
+      continue;
+    }
+    if (keepOld) renameFile(aside, backup);
+    else removeFile(backup);
+  }
+
+  const std::string done = kDone + num(k) + kCount;
+  setStatus(ctx, done);
+  ctx.state.appendLog("\r\n\r\n" + done + failureList(kFailed, failed));
+  main.port.unlockMainControls();
+}
+
+void downloadFullImages(EditContext& ctx) {
+  static const std::string kNone = gbk("请选择至少一项进行下载。"), kLoading = gbk("正在下载图片..."),
+                           kItem = gbk("正在下载图片，序号："), kFolder = gbk("，目录名："),
+                           kFile = gbk("，文件名："), kDone = gbk("\r\n下载完成，共下载图片"),
+                           kCount = gbk("个。"), kFailed = gbk("\r\n\r\n其中下载失败");
+  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载相关图片。由于图片数量会很多，需要下载很多的数据，"
+                  "根据网速的不同会需要相当长一段时间，期间会有假死现象。如果继续，将下载相应MOD编号的*_pic*.jpg"
+                  "文件到相应目录，是否继续？"))
+    return;
+  const std::vector<Item> items = markedItems(ctx.state.list);
+  if (items.empty()) {
+    ctx.state.appendLog("\r\n" + kNone);
+    setStatus(ctx, kNone);
+    return;
+  }
+  startItems(ctx, kLoading);
+
+  MainContext& main = ctx.main;
+  long long k = 0;
+  std::vector<Item> failed;
+  std::string page, body;
+  long status = 0;
+  bool stop = false;
+  for (const Item& item : items) {
+    if (stop || ctx.state.stopRequested || main.state.stopRequested) break;
+    // A missing or unreadable page has no links.
+    if (!safeCode(item.code) || !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
+      continue;
+    const std::vector<std::string_view> links = page::imageLinks(page);
+    bool itemFailed = false;
+    for (size_t n = 1; n <= links.size(); ++n) {
+      const std::string name = item.code + "_pic" + num(static_cast<long long>(n));
+      setStatus(ctx, kItem + item.seq + kFolder + item.code + kFile + name + ".jpg");
+      if (!pumpItem(ctx)) {
+        stop = true;
+        break;
+      }
+      const bool ok = fetch(ctx, requestAddress(links[n - 1]), body, status);
+      ++k;
+      if (!pictureReplyUsable(ok, status)) body.clear();
+      // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
+      // between it is kept aside as the temporary image for the user to judge.
+      if (body.size() < 1024) {
+        itemFailed = true;
+      } else if (body.size() > 10240) {
+        if (!writeFileAtomic(main.modFile(item.code, "_pic" + num(static_cast<long long>(n)) + ".jpg"), body))
+          itemFailed = true;
+      } else {
+        writeFileAtomic(main.modFile(item.code, "_pic" + num(static_cast<long long>(n)) + ".tmp.jpg"), body);
+      }
+    }
+    if (itemFailed) failed.push_back(item);
+  }
+
+  const std::string done = kDone + num(k) + kCount;
+  setStatus(ctx, done);
+  ctx.state.appendLog(done + failureList(kFailed, failed));
+  main.port.unlockMainControls();
+}
+
+void checkFullImages(EditContext& ctx) {
+  static const std::string kNone = gbk("请选择至少一项进行更新。"), kChecking = gbk("正在检查是否下载过网页全图..."),
+                           kDone = gbk("\r\n已检测完毕，共有"), kDoneTail = gbk("个MOD未下载网页全图。"),
+                           kSeqs = gbk("\r\n序号是："), kCodes = gbk("\r\n编码是：");
+  begin(ctx, nullptr);
+  ListState& list = ctx.state.list;
+  const std::vector<Item> items = markedItems(list);
+  if (items.empty()) {
+    ctx.state.appendLog("\r\n" + kNone);
+    return;
+  }
+  list.setAllMarked(false);
+  list.clearHighlights();
+  startItems(ctx, kChecking);
+
+  MainContext& main = ctx.main;
+  std::vector<std::string> seqs, codes;
+  for (const Item& item : items) {
+    // Temporary images count: their names match too.
+    if (safeCode(item.code) && folderHasFileLike(main.modFolder(item.code), "_pic", ".jpg")) continue;
+    seqs.push_back(item.seq);
+    codes.push_back(item.code);
+    list.setHighlighted(item.row, true);
+    ctx.port.ensureRowVisible(item.row);
+    ctx.port.focus(EditControl::List);
+  }
+  const std::string done = kDone + num(static_cast<long long>(seqs.size())) + kDoneTail;
+  setStatus(ctx, done);
+  ctx.state.appendLog(done);
+  if (!seqs.empty()) ctx.state.appendLog(kSeqs + joinRowNumbers(seqs) + kCodes + joinRowNumbers(codes));
+  main.port.unlockMainControls();
+}
+
+}  // namespace qlx
