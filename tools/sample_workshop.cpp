@@ -120,8 +120,9 @@ class Jpeg {
 };
 
 // A preview: a diagonal colour wash, a band, and the item's number in bars.
-std::string drawPreview(uint64_t id) {
-  Jpeg j(640, 360);
+// Full-size images are the same drawing, larger.
+std::string drawPreview(uint64_t id, int w = 640, int h = 360) {
+  Jpeg j(w, h);
   const int r0 = static_cast<int>(id * 67 % 200) + 30, g0 = static_cast<int>(id * 131 % 200) + 30,
             b0 = static_cast<int>(id * 197 % 200) + 30;
   const std::string digits = std::to_string(id);
@@ -159,6 +160,16 @@ std::string description(uint64_t id, size_t i) {
     while (d.size() < 3000) d += "很长的描述，用来测试截断。Long text for the cut. <br>";
   }
   return d;
+}
+
+// Full-size image links start with "http://image": the local image host is
+// named images.localhost, which resolves to this machine.
+std::string fullImageBase(const std::string& imageBase) {
+  const size_t hostStart = imageBase.find("://");
+  const size_t colon = hostStart == std::string::npos ? std::string::npos : imageBase.find(':', hostStart + 3);
+  const size_t slash = colon == std::string::npos ? std::string::npos : imageBase.find('/', colon);
+  const std::string port = colon == std::string::npos ? "80" : imageBase.substr(colon + 1, slash - colon - 1);
+  return "http://images.localhost:" + port + "/ugc/";
 }
 
 std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor, bool withPicture) {
@@ -202,6 +213,13 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
        std::to_string(i % 12 + 1) + ":" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
        (i % 2 ? "pm" : "am") + "</div>");
   line("</div>");
+  if (withPicture && i % 3 == 0) {
+    // Two full-size images, the first linked twice.
+    const std::string full = fullImageBase(imageBase) + idText + "/";
+    for (int n : {1, 2, 1})
+      line("<div class=\"highlight_strip_item\"><a onclick=\"ShowEnlargedImagePreview( '" + full +
+           std::to_string(n) + "/' );\"></a></div>");
+  }
   line(std::string(shout ? "<DIV CLASS=\"DETAILBOX ALTFOOTER\">" : "<div class=\"detailBox altFooter\">"));
   line("<div class=\"workshopItemDescriptionTitle\">Description</div>");
   // The description follows the first "\">" and leaves out the closing 6 bytes.
@@ -238,6 +256,7 @@ int main(int argc, char** argv) {
   fs::create_directories(content, ec);
   fs::create_directories(server / "pages", ec);
   fs::create_directories(server / "images", ec);
+  fs::create_directories(server / "full", ec);
   std::string behaviour;
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     const uint64_t id = 1000000000ULL + i * 7919ULL;
@@ -251,9 +270,15 @@ int main(int argc, char** argv) {
                 gone ? gonePage() : livePage(id, i, imageBase, !noAuthor, !noPicture));
     }
     if (!gone && !noPicture) writeFile(server / "images" / (idText + ".jpg"), drawPreview(id));
+    if (!gone && !noPicture && i % 3 == 0) {
+      for (int n : {1, 2})
+        writeFile(server / "full" / (idText + "_" + std::to_string(n) + ".jpg"), drawPreview(id + n, 1920, 1080));
+    }
     if (i % 29 == 11) behaviour += idText + " three\n";  // page fails: 3 bytes
     if (i % 31 == 12) behaviour += idText + ".jpg/637x358.resizedimage empty\n";  // falls back to 512x0
     if (i % 37 == 13) behaviour += idText + ".jpg empty\n";  // picture fails in every size
+    if (i % 41 == 14) behaviour += idText + " busy\n";      // an overloaded server: 503
+    if (i % 43 == 15) behaviour += idText + " toomany\n";   // 429 Too Many Requests
   }
   writeFile(server / "behaviour.txt", behaviour);
   std::printf("%ld sample items in %s\n", count, content.string().c_str());

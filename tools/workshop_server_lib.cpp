@@ -65,6 +65,7 @@ std::string percentEncode(const std::string& s) {
 bool parseBehaviour(const std::string& word, Behaviour& out) {
   static const std::map<std::string, Behaviour> kWords = {
       {"empty", Behaviour::Empty}, {"three", Behaviour::Three},       {"404", Behaviour::NotFound},
+      {"busy", Behaviour::Busy},         {"toomany", Behaviour::TooMany},
       {"stall", Behaviour::Stall}, {"reset", Behaviour::Reset},       {"redirect", Behaviour::Redirect},
       {"normal", Behaviour::Normal}};
   const auto it = kWords.find(word);
@@ -156,6 +157,16 @@ bool WorkshopServer::start() {
         res.status = 404;
         res.set_content("<html><body>404 Not Found</body></html>\n", "text/html");
         return;
+      case Behaviour::Busy:
+        res.status = 503;
+        res.set_content("<html><script>var session_id = \"x\";</script><body>503 Service Unavailable</body></html>\n",
+                        "text/html");
+        return;
+      case Behaviour::TooMany:
+        res.status = 429;
+        res.set_header("Retry-After", "1");
+        res.set_content("<html><body>429 Too Many Requests</body></html>\n", "text/html");
+        return;
       case Behaviour::Reset:
         res.set_content_provider(1 << 20, "application/octet-stream",
                                  [](size_t, size_t, httplib::DataSink& sink) {
@@ -214,6 +225,13 @@ bool WorkshopServer::start() {
     }
     answer(utf8Path(options_.root) / "images" / utf8Path(name), name, behaviourFor(requested, name),
            "/direct/images/" + percentEncode(name), res);
+  });
+
+  svr.Get(R"(/ugc/(\d+)/(\d+)/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
+    record(req.target, req.remote_addr, req.remote_port);
+    const std::string key = "ugc/" + std::string(req.matches[1]) + "/" + std::string(req.matches[2]);
+    const std::string name = std::string(req.matches[1]) + "_" + std::string(req.matches[2]) + ".jpg";
+    answer(utf8Path(options_.root) / "full" / utf8Path(name), name, behaviourFor(key, ""), "", res);
   });
 
   svr.Get(R"(/direct/(pages|images)/(.+))", [this, answer](const httplib::Request& req, httplib::Response& res) {

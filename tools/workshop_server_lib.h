@@ -5,6 +5,7 @@
 //   GET /sharedfiles/filedetails/?id=<id>   -> <root>/pages/<id>.html
 //   GET /images/<name>[637x358.resizedimage|512x0.resizedimage]
 //                                           -> <root>/images/<name>
+//   GET /ugc/<id>/<n>/                      -> <root>/full/<id>_<n>.jpg
 // (a "/" directly before the size suffix is dropped as well), and misbehaves
 // for the items that <root>/behaviour.txt or setBehaviour() name, one
 // "<key> <behaviour>" per line. The key is a page id, an image name, or an
@@ -34,9 +35,12 @@ enum class Behaviour {
   Stall,     // keeps the client waiting stallMs before answering normally
   Reset,     // announces a long body, sends a few bytes and drops the connection
   Redirect,  // 302 to an address that serves the same file
+  Busy,      // 503 with an error page that even holds the session marker
+  TooMany,   // 429 with Retry-After and an error page
 };
 
-// "empty", "three", "404", "stall", "reset", "redirect"; false for others.
+// "empty", "three", "404", "stall", "reset", "redirect", "busy", "toomany";
+// false for others.
 bool parseBehaviour(const std::string& word, Behaviour& out);
 
 struct WorkshopServerOptions {

@@ -491,6 +491,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // The program ends with MainWindow: EditWindow goes with it (no handler of
+  // its own is running now, those count in busy too).
+  if (editWindow_) {
+    editWindow_->hide();
+    editWindow_->deleteLater();
+  }
 }
 
 }  // namespace qlx

@@ -16,6 +16,7 @@
 #include "edit_window.h"
 #include "gui_support.h"
 #include "index/index_store.h"
+#include "platform/http.h"
 #include "text.h"
 
 using namespace qlx;
@@ -29,6 +30,7 @@ class EditWindowTest : public QObject {
   void hourBoxesRefuseTheMinusAndKeepTheWindowOneHourWide();
   void extractingFillsTheColumnsAndShowingMarkedRowsFilters();
   void lockNestsAndClosingMainWindowTakesEditWindowAlong();
+  void closingDuringARefreshStopsItAfterTheItemAndThenCloses();
 };
 
 namespace {
@@ -232,6 +234,46 @@ void EditWindowTest::lockNestsAndClosingMainWindowTakesEditWindowAlong() {
   w->close();
   w.reset();
   QVERIFY(!e);
+}
+
+namespace {
+// An HTTP client during whose requests the user closes a window.
+class ClosingHttp : public HttpClient {
+ public:
+  std::function<void()> duringFirst;
+  int requests = 0;
+  bool get(const std::string&, std::string& body, const std::function<void()>& idle) override {
+    if (++requests == 1 && duringFirst) duringFirst();
+    if (idle) idle();
+    body = "<html>var session_id</html>";
+    return true;
+  }
+};
+}  // namespace
+
+void EditWindowTest::closingDuringARefreshStopsItAfterTheItemAndThenCloses() {
+  for (bool closeMain : {false, true}) {
+    RunDir dir(codes(5));
+    ClosingHttp http;
+    auto w = startMainWindow(dir.path(), &http);
+    QPointer<EditWindow> e = openEditWindow(w.get());
+    QPointer<MainWindow> main = w.get();
+    http.duringFirst = [&] {
+      if (closeMain) main->close();
+      else e->close();
+    };
+    for (int r = 0; r < 5; ++r) e->state().list.setMarked(r, true);
+    auto seen = answerNextMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(e, "按钮_更新文档"), Qt::LeftButton);
+    QCOMPARE(http.requests, 1);
+    QTRY_VERIFY(!e);
+    if (closeMain) {
+      QTRY_VERIFY(!main->isVisible());
+    } else {
+      QVERIFY(main->isVisible());
+      QVERIFY(child<QPushButton>(w.get(), "按钮_新建索引")->isEnabled());
+    }
+  }
 }
 
 QTEST_MAIN(EditWindowTest)

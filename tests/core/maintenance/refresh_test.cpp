@@ -10,7 +10,9 @@
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "workshop/page_images.h"
+#include "platform/curl_http.h"
 #include "workshop/scripted_http.h"
+#include "workshop_server_lib.h"
 
 namespace qlx {
 namespace {
@@ -275,6 +277,47 @@ TEST(FullImages, DownloadKeepsEachSizeWhereItBelongsAndCheckFindsTheMissing) {
   EXPECT_TRUE(fx.editState.log.ends_with(
       G("\r\n已检测完毕，共有1个MOD未下载网页全图。\r\n序号是：3\r\n编码是：3")));
   EXPECT_TRUE(fx.editPort.confirms.size() == 1u) << "the check asks nothing";
+}
+
+// Against the local workshop: pages that change between runs replace the
+// stored ones, an overloaded server's 503 (holding the session marker) and
+// 429 never do, and full-size images come from the image host's links.
+TEST(Refresh, AgainstTheLocalWorkshop) {
+  test::TempDir root;
+  tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
+  server.setBehaviour("2", tools::Behaviour::Busy);
+  server.setBehaviour("3", tools::Behaviour::TooMany);
+  ASSERT_TRUE(server.start());
+  const auto http = makeCurlHttpClient();
+
+  RefreshFixture fx(4);
+  fx.ctx.http = http.get();
+  fx.state.pagePrefix = server.pagePrefix();
+  fx.window("24", "48");
+  for (const char* c : {"1", "2", "3"}) fx.put(c, ".info.txt", kLive + "old");
+  const std::string full = "http://images.localhost:" + std::to_string(server.port()) + "/ugc/4/1/";
+  fx.put("4", ".info.txt", kLive + "<a onclick=\"ShowEnlargedImagePreview( '" + full + "' );\">\r\n");
+  for (const char* c : {"1", "2", "3"}) root.write(std::string("pages/") + c + ".html", kLive + "v1");
+  root.write("full/4_1.jpg", picture(20000, 'f'));
+
+  fx.editState.list.setMarked(3, false);
+  updatePages(fx.edit);
+  EXPECT_EQ(fx.read("1", ".info.txt"), kLive + "v1");
+  EXPECT_EQ(fx.read("2", ".info.txt"), kLive + "old");
+  EXPECT_EQ(fx.read("3", ".info.txt"), kLive + "old");
+  EXPECT_NE(fx.editState.log.find(G("其中更新失败2个，序号是：\r\n2，3")), std::string::npos);
+
+  // The page changed on the workshop; a day later it is fetched again.
+  root.write("pages/1.html", kLive + "v2");
+  fx.now += hours(30);
+  updatePages(fx.edit);
+  EXPECT_EQ(fx.read("1", ".info.txt"), kLive + "v2");
+
+  fx.editState.list.setAllMarked(false);
+  fx.editState.list.setMarked(3, true);
+  downloadFullImages(fx.edit);
+  EXPECT_EQ(fx.read("4", "_pic1.jpg"), picture(20000, 'f'));
+  fx.expectNoTemporaryFiles();
 }
 
 }  // namespace
