@@ -1,6 +1,8 @@
 // Pages per second: the page download over the program's HTTP client against
 // the local workshop, next to the curl program fetching the same addresses
-// one after another in one process (it reuses its connection as well).
+// one after another in one process (it reuses its connection as well). And
+// the page refresh of 10,000 marked MODs of which 100 are old enough, next
+// to the 100 downloads alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "platform/curl_http.h"
 #include "platform/files.h"
 #include "workshop/page_download.h"
+#include "maintenance/refresh.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
 #include "workshop_server_lib.h"
 #include "quiet_port.h"
 
@@ -32,7 +37,7 @@ struct Workshop {
   Workshop() {
     root = fs::temp_directory_path() / ("qlx-download-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "pages");
-    std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n";
+    std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
     while (page.size() < kPageBytes) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
     for (int i = 1; i <= kPages; ++i) std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
     // Pages go out uncompressed: the server's own compression would cost
@@ -102,6 +107,91 @@ void BM_CurlProgramSequential(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPages);
 }
 BENCHMARK(BM_CurlProgramSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 10,000 marked MODs with stored pages; every hundredth is 30 hours old and
+// in the window of 24 to 48 hours, the others an hour old.
+constexpr int kMarked = 10000;
+
+struct RefreshRun {
+  fs::path run;
+  qlx::MainState main;
+  qlx::bench::QuietPort port;
+  std::unique_ptr<qlx::HttpClient> http = qlx::makeCurlHttpClient();
+  std::unique_ptr<qlx::MainContext> ctx;
+  qlx::EditState edit;
+  qlx::bench::QuietEditPort editPort;
+  std::unique_ptr<qlx::EditContext> ectx;
+
+  explicit RefreshRun(Workshop& w) {
+    run = w.root / "refresh";
+    fs::create_directories(run / "content");
+    std::string page = "<html>\r\n<script>var session_id = \"1\";</script>\r\n";
+    while (page.size() < kPageBytes) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
+    const auto now = qlx::systemNow();
+    for (int i = 1; i <= kMarked; ++i) {
+      const std::string c = std::to_string(i);
+      fs::create_directories(run / "content" / c);
+      const std::string file = (run / "content" / c / (c + ".info.txt")).string();
+      std::ofstream(file, std::ios::binary) << page;
+      qlx::setLastWriteTime(file, now - std::chrono::hours(i % 100 == 0 ? 30 : 1));
+      if (i % 100 == 0) std::ofstream(w.root / "pages" / (c + ".html"), std::ios::binary) << page + "fresh";
+      edit.list.appendRow({c, c});
+      edit.list.setMarked(i - 1, true);
+    }
+    main.contentFolder = (run / "content").string();
+    main.pagePrefix = w.server->pagePrefix();
+    ctx = std::make_unique<qlx::MainContext>(qlx::MainContext{main, port, run.string(), http.get(), 0});
+    edit.progress = false;
+    edit.minHours = "24";
+    edit.maxHours = "48";
+    ectx = std::make_unique<qlx::EditContext>(qlx::EditContext{edit, editPort, *ctx});
+  }
+  // The hundred old pages are old again.
+  void age() {
+    const auto now = qlx::systemNow();
+    for (int i = 100; i <= kMarked; i += 100) {
+      const std::string c = std::to_string(i);
+      qlx::setLastWriteTime((run / "content" / c / (c + ".info.txt")).string(), now - std::chrono::hours(30));
+    }
+  }
+};
+
+void BM_UpdatePagesOf10000MarkedWith100Old(benchmark::State& state) {
+  Workshop& w = workshop();
+  RefreshRun r(w);
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.age();
+    r.edit.log.clear();
+    state.ResumeTiming();
+    qlx::updatePages(*r.ectx);
+    state.PauseTiming();
+    if (r.edit.log.find(qlx::gbk("共下载文档100个")) == std::string::npos) state.SkipWithError("not 100 pages");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UpdatePagesOf10000MarkedWith100Old)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The walk alone: no page is old enough.
+void BM_UpdatePagesOf10000MarkedNoneOld(benchmark::State& state) {
+  Workshop& w = workshop();
+  RefreshRun r(w);
+  r.edit.minHours = "100";
+  r.edit.maxHours = "200";
+  for (auto _ : state) qlx::updatePages(*r.ectx);
+}
+BENCHMARK(BM_UpdatePagesOf10000MarkedNoneOld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_The100DownloadsAlone(benchmark::State& state) {
+  Workshop& w = workshop();
+  RefreshRun r(w);  // the same pages on the server
+  const auto http = qlx::makeCurlHttpClient();
+  std::string body;
+  for (auto _ : state) {
+    for (int i = 100; i <= kMarked; i += 100) http->get(w.server->pagePrefix() + std::to_string(i), body);
+  }
+}
+BENCHMARK(BM_The100DownloadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

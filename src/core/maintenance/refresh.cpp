@@ -3,6 +3,7 @@
 #include "app/record_display.h"
 #include "index/index_store.h"
 #include "maintenance/edit_window.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -145,6 +146,8 @@ void updatePages(EditContext& ctx) {
   startItems(ctx, kLoading);
 
   MainContext& main = ctx.main;
+  // The hour boxes as they read when the items start.
+  const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
   std::string stored, body;
@@ -152,12 +155,13 @@ void updatePages(EditContext& ctx) {
   for (const Item& item : items) {
     if (ctx.state.stopRequested || main.state.stopRequested) break;
     const std::string page = main.modFile(item.code, ".info.txt");
-    const bool first = !fileExists(page);
+    const std::optional<TimePoint> written = lastWriteTime(page);
+    const bool first = !written;
     if (!first) {
-      // Age before page: the file's time costs nothing, the page is read
+      // Age before page: the file's time costs one look, the page is read
       // only for an item in the window. A page without the session marker
       // (the item is gone) keeps its last live copy for good.
-      if (!inTimeWindow(ctx, page)) continue;
+      if (!inTimeWindow(written, ctx.now(), lowest, highest)) continue;
       if (!readFile(page, stored, page::kMaxPageBytes) || !page::isLive(stored)) continue;
     }
     if (!pumpItem(ctx)) break;
@@ -212,15 +216,17 @@ void updatePreviews(EditContext& ctx) {
   }
   startItems(ctx, kLoading);
 
+  const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
   std::string old;
   for (const Item& item : items) {
     if (ctx.state.stopRequested || main.state.stopRequested) break;
     const std::string preview = main.modFile(item.code, ".jpg");
-    const bool first = !fileExists(preview);
+    const std::optional<TimePoint> written = lastWriteTime(preview);
+    const bool first = !written;
     // The stored picture is read (and hashed) only when it is in the window.
-    if (!first && !inTimeWindow(ctx, preview)) continue;
+    if (!first && !inTimeWindow(written, ctx.now(), lowest, highest)) continue;
     if (!pumpItem(ctx)) break;
     setStatus(ctx, kItem + item.seq + kFolder + item.code);
     const std::string fresh = safeCode(item.code) ? fetchPreview(ctx, item.address) : std::string();
