@@ -61,7 +61,9 @@ void extractCategories(EditContext& ctx) {
     const page::Tags tags = page::tags(page);
     if (tags.tagLine) {
       for (size_t i = 0; i < tags.values.size(); ++i)
-        if (tags.values[i]) put(field::kMainType + static_cast<int>(i), utf8ToGbk(*tags.values[i]));
+        if (tags.values[i])
+          put(field::kMainType + static_cast<int>(i),
+              utf8ToGbk(tags.references ? page::decodeReferences(*tags.values[i]) : std::string(*tags.values[i])));
     } else if (const std::string_view type = page::fallbackCategory(page); !type.empty()) {
       put(field::kMainType, std::string(type));
     }

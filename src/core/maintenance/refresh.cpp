@@ -99,8 +99,8 @@ std::string fetchPreview(EditContext& ctx, const std::string& address) {
   std::string body;
   if (!isWebAddress(address)) return body;
   long status = 0;
-  for (const char* form : {"637x358.resizedimage", "512x0.resizedimage", ""}) {
-    const bool ok = fetch(ctx, requestAddress(address + form), body, status);
+  for (const std::string& form : page::previewForms(address)) {
+    const bool ok = fetch(ctx, requestAddress(form), body, status);
     if (pictureReplyUsable(ok, status) && !body.empty()) return body;
     body.clear();
   }

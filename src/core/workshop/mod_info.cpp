@@ -7,6 +7,13 @@
 
 namespace qlx {
 
+namespace {
+// A cut piece as GBK; today's layout's references decoded first.
+std::string pieceText(const page::Found& f) {
+  return utf8ToGbk(f.references ? page::decodeReferences(f.line) : std::string(f.line));
+}
+}  // namespace
+
 void extractModInfo(MainContext& ctx) {
   static const std::string kWorking = gbk("正在获取MOD信息，序号："), kFolder = gbk("，目录名："),
                            kDone = gbk("获取MOD信息完成，共获取文档信息"), kCount = gbk("个"),
@@ -43,7 +50,7 @@ void extractModInfo(MainContext& ctx) {
     store.writeField(field::kGone, !live);
 
     const page::Found author = page::author(page);
-    std::string authorText = author.found ? utf8ToGbk(author.line) : std::string();
+    std::string authorText = author.found ? pieceText(author) : std::string();
     list.setCell(row, field::kAuthor - 1, authorText);
     store.writeField(field::kAuthor, std::move(authorText));
 
@@ -51,7 +58,7 @@ void extractModInfo(MainContext& ctx) {
     if (needName) {
       const page::Found name = page::name(page);
       if (name.found) {
-        std::string text = utf8ToGbk(name.line);
+        std::string text = pieceText(name);
         list.setCell(row, field::kName - 1, text);
         store.writeField(field::kName, std::move(text));
       }

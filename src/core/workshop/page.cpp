@@ -130,9 +130,122 @@ Found firstLineContaining(std::string_view page, const Marker& m) {
 
 bool isLive(std::string_view page) { return sessionMarker().findIn(page) != npos; }
 
+namespace {
+
+const Marker& itemTitleMarker() {
+  static const Marker m("<div class=\"workshopItemTitle\">");
+  return m;
+}
+const Marker& creatorsMarker() {
+  static const Marker m("<div class=\"creatorsBlock\">");
+  return m;
+}
+const Marker& friendContentMarker() {
+  static const Marker m("<div class=\"friendBlockContent\">");
+  return m;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+// Today's author: the creator's name on the line after the first
+// friendBlockContent that follows the creators block.
+Found currentAuthor(std::string_view page) {
+  const size_t block = creatorsMarker().findIn(page);
+  if (block == npos) return {};
+  const size_t content = friendContentMarker().findIn(page, block);
+  if (content == npos) return {};
+  const std::string_view line = trimLeft(nextLine(page, lineAt(page, content)));
+  if (line.size() < 4 || findNoCase(line.substr(line.size() - 4), "<br>") != 0) return {};
+  return {true, line.substr(0, line.size() - 4), true};
+}
+
+// Today's name: the text of the workshopItemTitle div, on its line.
+Found currentName(std::string_view page) {
+  const size_t at = itemTitleMarker().findIn(page);
+  if (at == npos) return {};
+  const std::string_view line = lineAt(page, at);
+  const size_t start = at + itemTitleMarker().size() - static_cast<size_t>(line.data() - page.data());
+  const size_t end = findNoCase(line, "</div>", start);
+  if (end == npos) return {};
+  return {true, line.substr(start, end - start), true};
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string decodeReferences(std::string_view t) {
+  static const std::pair<std::string_view, char> kNamed[] = {
+      {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+  std::string out;
+  out.reserve(t.size());
+  for (size_t i = 0; i < t.size();) {
+    if (t[i] != '&') {
+      out += t[i++];
+      continue;
+    }
+    const std::string_view rest = t.substr(i + 1);
+    bool done = false;
+    for (const auto& [name, c] : kNamed) {
+      if (rest.starts_with(name)) {
+        out += c;
+        i += 1 + name.size();
+        done = true;
+        break;
+      }
+    }
+    if (!done && rest.starts_with("#")) {
+      const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+      size_t j = hex ? 2 : 1;
+      unsigned long cp = 0;
+      const size_t digits = j;
+      for (; j < rest.size() && j < digits + 8; ++j) {
+        const char c = rest[j];
+        int v = -1;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (v < 0) break;
+        cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+      }
+      // A character: not a surrogate, not past the last code point, not NUL.
+      if (j > digits && j < rest.size() && rest[j] == ';' && cp > 0 && cp <= 0x10FFFF &&
+          !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        appendUtf8(out, cp);
+        i += 1 + j + 1;
+        done = true;
+      }
+    }
+    if (!done) out += t[i++];
+  }
+  return out;
+}
+
 Found author(std::string_view page) {
   Found f = firstLineContaining(page, authorMarker());
-  if (!f.found) return f;
+  if (!f.found) return currentAuthor(page);
   const auto len = static_cast<long long>(f.line.size());
   const long long p = position(f.line, appIdMarker());
   f.line = bytes(f.line, p + 14, len - 16);
@@ -141,7 +254,7 @@ Found author(std::string_view page) {
 
 Found name(std::string_view page) {
   Found f = firstLineContaining(page, titleMarker());
-  if (!f.found) return f;
+  if (!f.found) return currentName(page);
   f.line = bytes(f.line, 26, static_cast<long long>(f.line.size()) - 8);
   return f;
 }
@@ -162,7 +275,42 @@ Found previewAddress(std::string_view page) {
     const std::string_view line = lineAt(page, pos);
     return {true, bytes(line, 29, static_cast<long long>(line.size()) - 20)};
   }
+  // Today's pages: the line is indented, and the address ends at the "/"
+  // before the query (or at the closing quote when there is none).
+  for (size_t pos = m.findIn(page); pos != npos; pos = m.findIn(page, pos + 1)) {
+    const std::string_view line = lineAt(page, pos);
+    const size_t start = pos - static_cast<size_t>(line.data() - page.data());
+    if (!trimLeft(line.substr(0, start)).empty()) continue;
+    const std::string_view link = line.substr(start + m.size());
+    const size_t quote = link.find('"');
+    if (quote == npos) return {};
+    const size_t query = link.substr(0, quote).find('?');
+    if (query == npos) return {true, link.substr(0, quote)};
+    const size_t slash = link.substr(0, query).rfind('/');
+    if (slash == npos) return {};
+    return {true, link.substr(0, slash + 1)};
+  }
   return {};
+}
+
+std::array<std::string, 3> previewForms(std::string_view address) {
+  const std::string a(address);
+  // Today's image host (and the local workshop's stand-in for it, a name
+  // under .localhost) sizes pictures by a query.
+  auto host = [&] {
+    const size_t scheme = a.find("://");
+    if (scheme == std::string::npos) return std::string();
+    const size_t end = a.find_first_of(":/?", scheme + 3);
+    std::string h = a.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3);
+    for (char& c : h)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return h;
+  }();
+  if (host == "images.steamusercontent.com" || host.ends_with(".localhost")) {
+    return {a + "?imw=637&imh=358&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=true",
+            a + "?imw=512&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false", a};
+  }
+  return {a + "637x358.resizedimage", a + "512x0.resizedimage", a};
 }
 
 }  // namespace qlx::page

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qlx::page {
@@ -64,26 +65,44 @@ std::string_view nextLine(std::string_view page, std::string_view line);
 struct Found {
   bool found = false;
   std::string_view line;
+  // The piece comes from today's page layout, whose texts carry character
+  // references (&amp;, &#39;, ...): decode it before converting it.
+  bool references = false;
 };
 Found firstLineContaining(std::string_view page, const Marker& m);
 
+// Character references decoded: &amp; &lt; &gt; &quot; &apos; &#NNN;
+// &#xHH; (UTF-8 out). Anything else, and a reference to no character,
+// stays as it is.
+std::string decodeReferences(std::string_view text);
+
 // The cuts. Each judges only the page given and returns raw UTF-8 bytes.
+// Pages come in two layouts: the classic one, and today's, whose markers
+// are looked for only where the classic marker is absent, so a classic page
+// gives the same bytes whatever today's rules say.
 
 // The item is live when some line holds "var session_id".
 bool isLive(std::string_view page);
 // Author: from the first linkAuthor line, the bytes after "appid=255710\">"
 // up to the line's last 16 bytes. Without that text in the line the piece
-// starts at byte 13.
+// starts at byte 13. Today's pages: the line after the first
+// friendBlockContent of the creators block, indented, ending in "<br>".
 Found author(std::string_view page);
 // Name: bytes 26 to L-8 of the first title line, wherever the title text
-// stands in it.
+// stands in it. Today's pages: the text of the workshopItemTitle div.
 Found name(std::string_view page);
 // Description: from the second line after the first detailBox altFooter
 // line, the bytes after its first "\">" up to its last 6 bytes. Missing
 // lines read as empty.
 Found description(std::string_view page);
 // Preview address: bytes 29 to L-20 of the first line that starts with
-// the image_src link text.
+// the image_src link text. Today's pages indent that line; the address is
+// then the link up to and including the "/" before its "?".
 Found previewAddress(std::string_view page);
+
+// The three addresses a preview is fetched from, in order: two sizes, then
+// the bare address. Today's image host takes its sizes as a query; the
+// classic one as a suffix.
+std::array<std::string, 3> previewForms(std::string_view address);
 
 }  // namespace qlx::page

@@ -69,10 +69,62 @@ std::string_view upperAscii(std::string_view s, char* buf, size_t cap) {
 
 }  // namespace
 
+namespace {
+
+const Marker& tagsClassMarker() {
+  static const Marker m("class=\"workshopTags\"");
+  return m;
+}
+const Marker& groupTitleMarker() {
+  static const Marker m("workshopTagsTitle\"");
+  return m;
+}
+
+// Today's tag line: the first group's title, then every link's text in
+// order, as long as each has its end.
+Tags currentTags(std::string_view line) {
+  Tags out;
+  out.tagLine = true;
+  out.references = true;
+  size_t at = groupTitleMarker().findIn(line);
+  if (at != npos) {
+    const size_t open = line.find('>', at);
+    const size_t end = open == npos ? npos : findNoCase(line, ":&nbsp;", open);
+    if (end != npos) out.values[0] = line.substr(open + 1, end - open - 1);
+  }
+  size_t k = 1;
+  for (at = findNoCase(line, "<a "); at != npos && k < out.values.size(); at = findNoCase(line, "<a ", at + 1)) {
+    const size_t open = line.find('>', at);
+    const size_t end = open == npos ? npos : findNoCase(line, "</a>", open);
+    if (end == npos) break;
+    out.values[k++] = line.substr(open + 1, end - open - 1);
+    at = end;
+  }
+  return out;
+}
+
+size_t countOf(std::string_view text, const Marker& m) {
+  size_t n = 0;
+  for (size_t at = m.findIn(text); at != npos; at = m.findIn(text, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
 Tags tags(std::string_view page) {
   Tags out;
   const Found line = firstLineContaining(page, tagsMarker());
-  if (!line.found) return out;
+  if (!line.found) {
+    // Today's pages: the class among other attributes of a div.
+    for (size_t at = tagsClassMarker().findIn(page); at != npos; at = tagsClassMarker().findIn(page, at + 1)) {
+      const std::string_view l = lineAt(page, at);
+      const size_t start = at - static_cast<size_t>(l.data() - page.data());
+      const size_t tag = l.substr(0, start).rfind('<');
+      if (tag != npos && findNoCase(l.substr(tag, 5), "<div ") == 0) return currentTags(l);
+    }
+    return out;
+  }
+  if (countOf(line.line, groupTitleMarker()) > 1) return currentTags(line.line);
   out.tagLine = true;
   const auto pieces = split(line.line, linkMarker().size(), [](std::string_view t, size_t from) {
     return linkMarker().findIn(t, from);
@@ -133,15 +185,26 @@ std::optional<DateTime> updateDate(std::string_view page, const DateTime& pageTi
     const std::string_view d = text.substr(quote + 2, static_cast<size_t>(len));
     const auto words = split(d, 1, [](std::string_view t, size_t f) { return t.find(' ', f); });
     if (words.size() < 4) continue;
-    const int month = monthNumber(words[1]);
+    int month = monthNumber(words[1]);
+    int year = pageTime.year;
+    bool yearGiven = false;
+    std::string_view timeWord = words[3];
+    // Today's pages: "19 Jul, 2021 @ 9:25am".
+    if (month == 0 && words.size() >= 5 && words[1].ends_with(',') && words[2].size() == 4 &&
+        words[2].find_first_not_of("0123456789") == std::string_view::npos) {
+      month = monthNumber(words[1].substr(0, words[1].size() - 1));
+      year = static_cast<int>(leadingInteger(words[2]));
+      yearGiven = true;
+      timeWord = words[4];
+    }
     const long long day = leadingInteger(words[0]);
-    const std::optional<TimeOfDay> time = timeOfDay(words[3]);
+    const std::optional<TimeOfDay> time = timeOfDay(timeWord);
     if (month == 0 || day < 1 || day > 31 || !time) continue;
-    DateTime dt{pageTime.year, month, static_cast<int>(day), time->hour, time->minute, 0};
+    DateTime dt{year, month, static_cast<int>(day), time->hour, time->minute, 0};
     std::optional<TimePoint> when = fromLocalDateTime(dt);
-    // The page shows no year: a date more than a day after the page was
+    // A page that shows no year: a date more than a day after the page was
     // written belongs to the year before (20 Dec on a page of 5 Jan).
-    if (when && written && *when > *written + std::chrono::hours(24)) {
+    if (!yearGiven && when && written && *when > *written + std::chrono::hours(24)) {
       --dt.year;
       when = fromLocalDateTime(dt);
     }

@@ -17,10 +17,16 @@ namespace qlx::page {
 // the first link) is the main type; the texts of its first three links are
 // the tags. A piece whose delimiters are missing or out of order yields no
 // value, so no stray HTML is ever taken for a tag.
+//
+// Today's pages may give the div other attributes before its class, and
+// one line may hold several groups, each with its title: the first group's
+// title is the main type, and the link texts in order across the groups
+// are the tags. Their texts carry character references.
 struct Tags {
   bool tagLine = false;
   // 主分类, 明细分类1, 明细分类2, 明细分类3.
   std::array<std::optional<std::string_view>, 4> values;
+  bool references = false;  // decode before converting (today's layout)
 };
 Tags tags(std::string_view page);
 
@@ -36,7 +42,8 @@ std::string_view fallbackCategory(std::string_view page);
 // time the page file was written, local), or the year before when the date
 // would lie more than a day after pageTime. The last block that gives a real
 // date wins; nullopt when none does (an unknown month, a day the month does
-// not have, a time without ":" or outside the day).
+// not have, a time without ":" or outside the day). Today's pages may give
+// the year: "19 Jul, 2021 @ 9:25am" is that day of that year.
 std::optional<DateTime> updateDate(std::string_view page, const DateTime& pageTime);
 
 // The month number of a three-letter English month name, 0 when it is none.

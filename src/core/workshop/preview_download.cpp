@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "workshop/page.h"
 #include "workshop/page_address.h"
 #include "workshop/preview.h"
 
@@ -66,10 +67,11 @@ void downloadPreviews(MainContext& ctx) {
     // empty reply moves on to the next form. A MOD marked gone is not
     // fetched, and one whose picture cannot be stored (size -1) is not tried
     // further: both count as attempted without being listed.
+    const auto forms = page::previewForms(url);
     int64_t size = -1;
-    if (!gone) size = fetchInto(ctx, url + "637x358.resizedimage", folder, file, idle, body);
-    if (size == 0) size = fetchInto(ctx, url + "512x0.resizedimage", folder, file, idle, body);
-    if (size == 0) size = fetchInto(ctx, url, folder, file, idle, body);
+    if (!gone) size = fetchInto(ctx, forms[0], folder, file, idle, body);
+    if (size == 0) size = fetchInto(ctx, forms[1], folder, file, idle, body);
+    if (size == 0) size = fetchInto(ctx, forms[2], folder, file, idle, body);
     if (size == 0) {
       failedSeqs.push_back(seq);
       failedCodes.push_back(code);

@@ -179,7 +179,11 @@ TEST(PageCut, PreviewAddress) {
   checkCuts(page::previewAddress, {
       {"28 + 50 + 20 bytes", "<html>\n" + kImage + addr + tail20 + "\n", true, addr},
       {"capital letters", "<LINK REL=\"IMAGE_SRC\" HREF=\"" + addr + tail20, true, addr},
-      {"not at the start of its line", "\t" + kImage + addr + tail20, false, ""},
+      {"indented: today's layout, up to the closing quote", "\t" + kImage + addr + tail20, true, addr + "/"},
+      {"indented with a query: up to the / before it",
+       "\t\t" + kImage + "https://images.steamusercontent.com/ugc/1/AB/?imw=512&amp;x=1\">", true,
+       "https://images.steamusercontent.com/ugc/1/AB/"},
+      {"indented, no closing quote", "\t" + kImage + "https://x/ugc/1/", false, ""},
       {"a later line that starts with it", "\t" + kImage + "a" + tail20 + "\r\n" + kImage + addr + tail20,
        true, addr},
       {"line shorter than 49 bytes", kImage + tail20, true, ""},

@@ -17,7 +17,9 @@ TEST_F(ExtractPreviewAddressesTest, StoresTheAddressAsThePageHasIt) {
   PageParts p;
   p.image = "https://img.example/ugc/\xE5\x9B\xBE/AbC/";  // raw UTF-8 bytes stay raw
   page("1", makePage(p));
-  page("2", "<html>\n\t<link rel=\"image_src\" href=\"https://img.example/not-at-line-start/\">                  \n");
+  // Today's layout: the line is indented and the address ends before its query.
+  page("2", "<html>\n\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/77/H/"
+            "?imw=512&amp;&amp;ima=fit\">\n");
   // 3: no page file.
   page("4", makePage(PageParts{}));
   set(4, field::kImageUrl, std::string("kept"));
@@ -28,7 +30,7 @@ TEST_F(ExtractPreviewAddressesTest, StoresTheAddressAsThePageHasIt) {
   extractPreviewAddresses(fx.ctx);
   EXPECT_EQ(record(1).imageUrl, p.image);
   EXPECT_EQ(cell(0, 4), p.image);
-  EXPECT_EQ(record(2).imageUrl, "");
+  EXPECT_EQ(record(2).imageUrl, "https://images.steamusercontent.com/ugc/77/H/");
   EXPECT_EQ(record(4).imageUrl, "kept");
   EXPECT_EQ(record(5).imageUrl, "");
   EXPECT_EQ(cell(4, 4), "");
@@ -46,12 +48,11 @@ TEST_F(ExtractPreviewAddressesTest, StoresTheAddressAsThePageHasIt) {
 
   // A second run reads only the pages of records still without an address.
   page("1", "");
-  page("2", makePage(PageParts{}));
+  page("6", makePage(PageParts{}));
   extractPreviewAddresses(fx.ctx);
   EXPECT_EQ(record(1).imageUrl, p.image);
-  EXPECT_EQ(record(2).imageUrl, PageParts{}.image);
-  EXPECT_EQ(record(6).imageUrl, "");
-  EXPECT_NE(fx.state.log.rfind(G("共获取预览图地址2个")), std::string::npos);
+  EXPECT_EQ(record(6).imageUrl, PageParts{}.image);
+  EXPECT_NE(fx.state.log.rfind(G("共获取预览图地址1个")), std::string::npos);
 }
 
 }  // namespace
