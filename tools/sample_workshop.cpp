@@ -230,6 +230,84 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
   return p;
 }
 
+enum class Layout { Classic, Today, TodayChinese };
+
+// A page in today's layout, modelled on a page the workshop serves now:
+// indented, one element per line, the name in its own div, the creator in
+// the creators block, tag groups, the picture host sizing by query, full
+// images in the enlarge link and the screenshot list.
+std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor, bool withPicture,
+                      bool chinese) {
+  const std::string idText = std::to_string(id);
+  const std::string name = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
+  // Today's picture host: a name under .localhost that is not the classic
+  // full-image host, so only today's rules read these pages.
+  const std::string host = fullImageBase(imageBase);
+  const std::string pictures = "http://pictures." + host.substr(std::string("http://images.").size());
+  const std::string preview = pictures + idText + "/0/";
+  std::string p;
+  auto line = [&](const std::string& s) { p += s + "\n"; };
+  line("<!DOCTYPE html>");
+  line("<html class=\" responsive\" lang=\"en\">");
+  line("<head>");
+  line("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
+  line(std::string("\t\t<title>") + (chinese ? "Steam 创意工坊::" : "Steam Workshop::") + name + "</title>");
+  if (withPicture)
+    line("\t\t\t<link rel=\"image_src\" href=\"" + preview +
+         "?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
+  line("\t<script type=\"text/javascript\">");
+  line("\t\tvar SESSION_ID = 'a1b2c3d4e5f6';");
+  line("\t</script>");
+  line("</head>");
+  line("<body class=\"responsive_page\">");
+  line("\t\t\t<div class=\"workshopItemTitle\">" + name + " &amp; Co&#39;s</div>");
+  if (withPicture) {
+    const bool screenshots = i % 3 == 0;
+    const std::string first = screenshots ? pictures + idText + "/1/" : preview;
+    line("\t\t\t\t\t\t\t<a onclick=\"ShowEnlargedImagePreview( '" + first +
+         "?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false' );\"><img id=\"previewImage\" "
+         "src=\"" + preview + "?imw=637&imh=358&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=true\"/></a>");
+    line("\t\t\t\t\t\t\t\tvar rgFullScreenshotURLs = [");
+    if (screenshots) {
+      for (int n : {1, 2, 1})
+        line("\t\t\t\t\t\t\t\t\t{ 'url': '" + pictures + idText + "/" + std::to_string(n) +
+             "/?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false', 'w': 1920 },");
+    }
+    line("\t\t\t\t\t\t\t\t];");
+  }
+  line(std::string(i % 4 == 1 ? "\t<div data-panel=\"{}\" class=\"workshopTags\">" : "\t<div class=\"workshopTags\">") +
+       "<span class=\"workshopTagsTitle\">Assets:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
+       "?appid=255710&requiredtags%5B%5D=" + kTags[i % 6] + "\">" + kTags[i % 6] + "</a></div><div class=\"workshopTags\">"
+       "<span class=\"workshopTagsTitle\">Type:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
+       "?appid=255710&requiredtags%5B%5D=Mod\">Mod</a>, <a href=\"https://steamcommunity.com/workshop/browse/"
+       "?appid=255710&requiredtags%5B%5D=Q%26A\">Q&amp;A</a></div>\t</div>");
+  line("\t\t\t\t\t<div class=\"detailsStatsContainerRight\">");
+  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + ".5 KB</div>");
+  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " +
+       kMonths[i % 12] + (i % 2 ? ", 2021" : "") + " @ " + std::to_string(i % 12 + 1) + ":" +
+       (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + (i % 2 ? "pm" : "am") + "</div>");
+  line("\t\t\t\t\t</div>");
+  if (withAuthor) {
+    line("\t<div class=\"creatorsBlock\">");
+    line("\t\t\t\t<div class=\"friendBlock persona offline\" data-miniprofile=\"" + idText + "\" >");
+    line("\t\t\t<div class=\"friendBlockContent\">");
+    line("\t\t\t\t" + std::string(kAuthors[i % 6]) + "<br>");
+    line("\t\t\t\t<span class=\"friendSmallText\">");
+    line("\t\tOffline");
+    line("\t\t\t\t</span>");
+    line("\t\t\t</div>");
+    line("\t\t</div>");
+    line("\t</div>");
+  }
+  line("\t\t\t<div class=\"detailBox altFooter\">");
+  line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
+  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) + "</div>");
+  line("\t\t\t</div>");
+  line("</body>");
+  line("</html>");
+  return p;
+}
+
 std::string gonePage() {
   return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Steam Community :: Error</title>\r\n</head>\r\n"
          "<body>\r\n<h3>There was a problem accessing the item.  Please try again.</h3>\r\n</body>\r\n</html>\r\n";
@@ -265,9 +343,14 @@ int main(int argc, char** argv) {
     fs::create_directories(folder, ec);
     writeFile(folder / "descriptor.mod", "name=\"sample " + idText + "\"\n");
     const bool gone = i % 10 == 3, noAuthor = i % 10 == 5, noPage = i % 17 == 4, noPicture = i % 23 == 8;
+    // Pages fetched years apart: the classic layout and today's, in turn.
+    const auto layout = static_cast<Layout>((i / 2) % 3);
     if (!noPage) {
       writeFile(server / "pages" / (idText + ".html"),
-                gone ? gonePage() : livePage(id, i, imageBase, !noAuthor, !noPicture));
+                gone                        ? gonePage()
+                : layout == Layout::Classic ? livePage(id, i, imageBase, !noAuthor, !noPicture)
+                                            : todayPage(id, i, imageBase, !noAuthor, !noPicture,
+                                                        layout == Layout::TodayChinese));
     }
     if (!gone && !noPicture) writeFile(server / "images" / (idText + ".jpg"), drawPreview(id));
     if (!gone && !noPicture && i % 3 == 0) {
@@ -276,7 +359,8 @@ int main(int argc, char** argv) {
     }
     if (i % 29 == 11) behaviour += idText + " three\n";  // page fails: 3 bytes
     if (i % 31 == 12) behaviour += idText + ".jpg/637x358.resizedimage empty\n";  // falls back to 512x0
-    if (i % 37 == 13) behaviour += idText + ".jpg empty\n";  // picture fails in every size
+    if (i % 31 == 12) behaviour += "ugc/" + idText + "/0?637 empty\n";  // today's host: the same
+    if (i % 37 == 13) behaviour += idText + ".jpg empty\nugc/" + idText + "/0 empty\n";  // fails in every size
     if (i % 41 == 14) behaviour += idText + " busy\n";      // an overloaded server: 503
     if (i % 43 == 15) behaviour += idText + " toomany\n";   // 429 Too Many Requests
   }

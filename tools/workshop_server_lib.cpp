@@ -229,8 +229,17 @@ bool WorkshopServer::start() {
 
   svr.Get(R"(/ugc/(\d+)/(\d+)/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
-    const std::string key = "ugc/" + std::string(req.matches[1]) + "/" + std::string(req.matches[2]);
-    const std::string name = std::string(req.matches[1]) + "_" + std::string(req.matches[2]) + ".jpg";
+    const std::string id = req.matches[1], n = req.matches[2];
+    const std::string key = "ugc/" + id + "/" + n;
+    if (n == "0") {
+      // The preview, in the size the query asks for.
+      const std::string imw = req.get_param_value("imw");
+      const std::string name = id + ".jpg";
+      answer(utf8Path(options_.root) / "images" / utf8Path(name), name,
+             behaviourFor(imw.empty() ? key : key + "?" + imw, key), "", res);
+      return;
+    }
+    const std::string name = id + "_" + n + ".jpg";
     answer(utf8Path(options_.root) / "full" / utf8Path(name), name, behaviourFor(key, ""), "", res);
   });
 

@@ -6,6 +6,10 @@
 //   GET /images/<name>[637x358.resizedimage|512x0.resizedimage]
 //                                           -> <root>/images/<name>
 //   GET /ugc/<id>/<n>/                      -> <root>/full/<id>_<n>.jpg
+//   GET /ugc/<id>/0/[?imw=637&...|?imw=512&...]
+//                                           -> <root>/images/<id>.jpg
+// (today's picture host sizes by query; "ugc/<id>/0?637" and
+// "ugc/<id>/0?512" name the sized forms for misbehaving)
 // (a "/" directly before the size suffix is dropped as well), and misbehaves
 // for the items that <root>/behaviour.txt or setBehaviour() name, one
 // "<key> <behaviour>" per line. The key is a page id, an image name, or an

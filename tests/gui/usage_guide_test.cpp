@@ -1,6 +1,7 @@
-// The usage guide walked through the real window against the local workshop:
-// new index, pages, MOD information, preview addresses, pictures, then a row
-// clicked to show its record.
+// The usage guide walked through the real windows against the local
+// workshop, whose pages mix the classic layout and today's: new index,
+// pages, MOD information, preview addresses, pictures, a row clicked to show
+// its record, then EditWindow's types, tags and dates and the full images.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "edit_window.h"
 #include "gui_support.h"
 #include "platform/codepage.h"
 #include "platform/curl_http.h"
@@ -126,6 +128,48 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   QVERIFY(!child<QLabel>(w.get(), "图片框_预览图")->pixmap().isNull());
   QVERIFY(!child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText().isEmpty());
   for (const QString& name : MainWindow::lockedControlNames()) QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
+
+  // EditWindow: types, tags and dates, then the full images of every MOD.
+  QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
+  EditWindow* e = w->editWindow();
+  QVERIFY(e);
+  auto* edit = child<QTableView>(e, "超级列表框1");
+  QTest::mouseClick(child<QPushButton>(e, "按钮_提取分类"), Qt::LeftButton);
+  QTest::mouseClick(child<QPushButton>(e, "按钮_全选"), Qt::LeftButton);
+  {
+    auto seen = answerNextMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(e, "按钮_下载全图"), Qt::LeftButton);
+    QVERIFY(seen->shown);
+  }
+
+  // Every live item whose page was stored, in either layout, has its fields.
+  int filled[3] = {0, 0, 0};
+  for (int r = 0; r < kItems; ++r) {
+    const QString c = list->model()->index(r, 1).data().toString();
+    const qulonglong i = (c.toULongLong() - 1000000000ULL) / 7919ULL;
+    QFile page(dir.contentFolder() + "/" + c + "/" + c + ".info.txt");
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().toLower().contains("var session_id")) continue;
+    const int layout = static_cast<int>((i / 2) % 3);
+    const auto cellOf = [&](QTableView* v, int col) { return v->model()->index(r, col).data().toString(); };
+    QVERIFY2(!cellOf(list, 2).isEmpty(), qPrintable(c));                           // name
+    QVERIFY2(!cellOf(list, 4).isEmpty() || i % 23 == 8, qPrintable(c));            // preview address
+    QVERIFY2(!cellOf(list, 3).isEmpty() || i % 10 == 5, qPrintable(c));            // author
+    QVERIFY2(!cellOf(edit, 5).isEmpty() && !cellOf(edit, 6).isEmpty(), qPrintable(c));  // type, tag
+    QVERIFY2(!cellOf(edit, 9).isEmpty(), qPrintable(c));                           // date
+    if (i % 23 != 8 && i % 37 != 13)
+      QVERIFY2(QFile::exists(dir.contentFolder() + "/" + c + "/" + c + ".jpg"), qPrintable(c));
+    if (layout != 0) {
+      QVERIFY2(cellOf(list, 2).endsWith(QStringLiteral(" & Co's")), qPrintable(cellOf(list, 2)));
+      QCOMPARE(cellOf(edit, 8), QStringLiteral("Q&A"));
+    }
+    if (i % 3 == 0 && i % 23 != 8) {
+      QVERIFY2(QFile::exists(dir.contentFolder() + "/" + c + "/" + c + "_pic1.jpg"), qPrintable(c));
+      QVERIFY2(QFile::exists(dir.contentFolder() + "/" + c + "/" + c + "_pic2.jpg"), qPrintable(c));
+      QVERIFY(!QFile::exists(dir.contentFolder() + "/" + c + "/" + c + "_pic3.jpg"));
+    }
+    ++filled[layout];
+  }
+  for (int n : filled) QVERIFY(n > 0);
 }
 
 QTEST_MAIN(UsageGuideTest)
