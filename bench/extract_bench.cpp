@@ -99,6 +99,45 @@ std::string makePage(std::mt19937& rng, int k) {
   return s;
 }
 
+// The same page in today's layout: indented lines, the name in its own
+// div, the creator in the creators block, the picture host sizing by query.
+std::string makeTodayPage(std::mt19937& rng, int k) {
+  std::string s;
+  s.reserve(210 * 1024);
+  auto line = [&](const std::string& l) { s += l; s += "\n"; };
+  auto fill = [&](size_t bytes) {
+    size_t n = 0;
+    while (s.size() < bytes) line("\t\t\t" + filler(rng, n++));
+  };
+  line("<!DOCTYPE html>");
+  line("<html class=\" responsive\" lang=\"en\">");
+  line("<head>");
+  line("\t\t<title>Steam Workshop::" + std::string(kNames[k % 6]) + " #" + std::to_string(k) + "</title>");
+  fill(6 * 1024);
+  line("\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/" + std::to_string(rng()) +
+       "/0A1B2C3D4E5F/?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
+  fill(30 * 1024);
+  line("\t\tvar SESSION_ID = '" + std::to_string(rng()) + "';");
+  fill(60 * 1024);
+  line("\t\t\t<div class=\"workshopItemTitle\">" + std::string(kNames[k % 6]) + " &amp; #" + std::to_string(k) + "</div>");
+  fill(100 * 1024);
+  line("\t<div class=\"creatorsBlock\">");
+  line("\t\t\t\t<div class=\"friendBlock persona offline\" data-miniprofile=\"1\" >");
+  line("\t\t\t<div class=\"friendBlockContent\">");
+  line("\t\t\t\t" + std::string(kAuthors[k % 5]) + "<br>");
+  fill(110 * 1024);
+  line("\t\t\t<div class=\"detailBox altFooter\">");
+  line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
+  std::string desc;
+  while (desc.size() < 3000)
+    desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
+  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
+  fill(200 * 1024);
+  line("</body>");
+  line("</html>");
+  return s;
+}
+
 struct Corpus {
   fs::path root;
   std::string runDir, content;
@@ -106,7 +145,7 @@ struct Corpus {
   double grepMs = 0, grepDetailsMs = 0;
   long long grepLines = 0;
 
-  Corpus() {
+  explicit Corpus(bool today = false) {
     const char* env = std::getenv("QLX_BENCH_PAGES");
     pages = env ? std::atoi(env) : 10000;
     root = fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
@@ -117,7 +156,8 @@ struct Corpus {
     for (int k = 1; k <= pages; ++k) {
       const std::string code = std::to_string(100000000 + k);
       fs::create_directories(root / "content" / code);
-      std::ofstream(root / "content" / code / (code + ".info.txt"), std::ios::binary) << makePage(rng, k);
+      std::ofstream(root / "content" / code / (code + ".info.txt"), std::ios::binary)
+          << (today ? makeTodayPage(rng, k) : makePage(rng, k));
     }
   }
   ~Corpus() {
@@ -155,9 +195,13 @@ Corpus& corpus() {
   return c;
 }
 
+Corpus& todayCorpus() {
+  static Corpus c(true);
+  return c;
+}
+
 // Runs an operation over the corpus, each time on a fresh index.
-void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&)) {
-  Corpus& c = corpus();
+void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&), Corpus& c = corpus()) {
   if (c.grepMs == 0) c.timeGrep();
   MainState state;
   state.contentFolder = c.content;
@@ -183,6 +227,20 @@ BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 void BM_ExtractPreviewAddresses(benchmark::State& st) { runOverCorpus(st, extractPreviewAddresses); }
 BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Pages in today's layout: the classic markers are looked for first, then
+// today's, in the same page held once in memory. grep looks for the session
+// marker as before.
+void BM_ExtractModInfoTodaysLayout(benchmark::State& st) {
+  runOverCorpus(st, extractModInfo, todayCorpus());
+  IndexStore store;
+  store.open(joinPath(todayCorpus().runDir, "DOZevu.edb"));
+  store.goTo(1);
+  if (store.currentRecord().author.empty() || store.currentRecord().name.empty())
+    st.SkipWithError("today's pages gave no name or author");
+}
+BENCHMARK(BM_ExtractModInfoTodaysLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 
 // 提取分类及时间: the list rebuilt, then every page read once for its type,
 // tags and date.

@@ -1,5 +1,6 @@
-// Every page cut on arbitrary bytes (name, author, description, preview,
-// type, tags and date), and the conversion of every piece.
+// Every page cut on arbitrary bytes, in both page layouts (name, author,
+// description, preview, type, tags, date, full images), and the conversion
+// of every piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "platform/codepage.h"
 #include "workshop/page.h"
 #include "workshop/page_categories.h"
+#include "workshop/page_images.h"
 
 namespace {
 
@@ -47,10 +49,14 @@ void cut(std::string_view page) {
     (void)qlx::utf8ToGbk(*v);
   }
   (void)fallbackCategory(page);
+  for (const std::string_view link : imageLinks(page)) checkInside(page, link);
+  // Today's layout decodes character references; any bytes give some text.
+  (void)qlx::utf8ToGbk(decodeReferences(page.substr(0, 4096)));
+  if (const Found a = previewAddress(page); a.found) (void)previewForms(a.line);
   // A stored date is always a real one, whatever the page says.
   if (const auto d = updateDate(page, qlx::DateTime{2016, 1, 5, 9, 0, 0})) {
     if (d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31 || d->hour > 23 || d->minute > 59 ||
-        (d->year != 2016 && d->year != 2015))
+        d->year < 1900 || d->year > 9999)
       std::abort();
   }
 }
