@@ -23,9 +23,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/backup.h"
 #include "app/record_display.h"
 #include "app/startup.h"
 #include "dialogs.h"
+#include "header_sort.h"
 #include "index/index_building.h"
 #include "list_model.h"
 #include "platform/files.h"
@@ -288,6 +290,10 @@ void MainWindow::wire() {
   });
   button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
   button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
+  button("按钮_备份", [this] { backupIndex(ctx_); });
+  button("按钮_恢复", [this] { restoreIndex(ctx_); });
+  installHeaderSort(list_, state_.sort, state_.list, mainListColumns(), state_.statusText,
+                    [this](const std::function<void()>& handler) { run(handler); });
 
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
@@ -551,6 +557,25 @@ bool MainWindow::pickFolder(const std::string& title, std::string& path) {
   if (picked.isEmpty()) return false;
   path = fromQ(QDir::toNativeSeparators(picked));
   return true;
+}
+
+bool MainWindow::pickSaveFile(const std::string& filter, const std::string& start, std::string& path) {
+  const QString picked = dialogs::pickSaveFile(this, toQ(start), dialogs::nameFilters(toQ(filter)));
+  if (picked.isEmpty()) return false;
+  path = fromQ(QDir::toNativeSeparators(picked));
+  return true;
+}
+
+bool MainWindow::pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) {
+  const QString picked =
+      dialogs::pickOpenFile(this, QString(), toQ(folder), dialogs::nameFilters(toQ(filter)));
+  if (picked.isEmpty()) return false;
+  path = fromQ(QDir::toNativeSeparators(picked));
+  return true;
+}
+
+void MainWindow::closeOtherWindows() {
+  // EditWindow and PictureWindow close here once they exist.
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -51,6 +51,9 @@ class MainWindow final : public QMainWindow, public MainPort {
   void setClipboard(const std::string& text) override;
   void openFolder(const std::string& path) override;
   bool pickFolder(const std::string& title, std::string& path) override;
+  bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override;
+  bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override;
+  void closeOtherWindows() override;
 
   // The twelve controls LockMainControls disables, in its order.
   static const QStringList& lockedControlNames();

@@ -30,6 +30,13 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // renamed over it, so the real name never holds half a file.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
+// Copies a file's bytes to `to`, made or emptied first, and puts them on the
+// disk. On failure `to` may hold part of the bytes.
+bool copyFileSynced(std::string_view from, std::string_view to);
+// Renames a file, replacing one that has the new name.
+bool renameFile(std::string_view from, std::string_view to);
+// Whether two paths name the same existing file.
+bool sameFile(std::string_view a, std::string_view b);
 // Whether a new file can be made in the folder (tried with a scratch file
 // that is removed at once).
 bool canCreateFileIn(std::string_view folder);

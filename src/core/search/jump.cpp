@@ -24,8 +24,13 @@ void jumpToNumber(MainContext& ctx, bool enterPath) {
   const int rows = list.rowCount();
   const bool inList = n <= rows;
   // Every number past the last row scrolls and highlights alike, so such a
-  // target is taken as the row just after the last one.
-  const int row = inList ? static_cast<int>(n - 1) : rows;
+  // target is taken as the row just after the last one. After a sort the
+  // number is found on the row that shows it.
+  int row = rows;
+  if (inList) {
+    row = list.rowOfRecord(n);
+    if (row < 0) row = static_cast<int>(n - 1);
+  }
   const std::string code = inList ? list.cell(row, 1) : std::string();
 
   // The description is read by the target row's own 序号: after a sort the
