@@ -1,6 +1,7 @@
 #include "sort_window.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>

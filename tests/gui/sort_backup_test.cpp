@@ -61,14 +61,16 @@ void clickHeader(QTableView* view, int column) {
 
 // Answers the next file dialog with a file, or cancels it for an empty one.
 void answerFileDialog(const QString& file, QString* seenFilter = nullptr) {
+  auto* timer = new QTimer(qApp);
   auto tries = std::make_shared<int>(500);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [=] {
+  QObject::connect(timer, &QTimer::timeout, timer, [=] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!d) {
-      if (--*tries > 0) QTimer::singleShot(10, qApp, *poll);
+      if (--*tries <= 0) timer->deleteLater();
       return;
     }
+    timer->stop();
+    timer->deleteLater();
     if (seenFilter) *seenFilter = d->nameFilters().join(QStringLiteral(";;"));
     if (file.isEmpty()) {
       d->reject();
@@ -76,8 +78,8 @@ void answerFileDialog(const QString& file, QString* seenFilter = nullptr) {
     }
     d->selectFile(file);
     static_cast<QDialog*>(d)->accept();
-  };
-  QTimer::singleShot(10, qApp, *poll);
+  });
+  timer->start(10);
 }
 
 }  // namespace

@@ -106,8 +106,14 @@ void restoreIndex(MainContext& ctx) {
   const std::string part = working + ".restore";
   const std::string journal = working + "-journal";
   std::string why;
+  bool madePart = true;
   if (sameFile(path, working)) {
     why = kSame;
+    madePart = false;
+  } else if (sameFile(path, part)) {
+    // The chosen file is the name the copy would be made under.
+    why = kCopyFailed;
+    madePart = false;
   } else if (!copyWith(ctx, path, part)) {
     why = kCopyFailed;
   } else if (IndexStore::check(part) != IndexFileState::Ok) {
@@ -123,7 +129,7 @@ void restoreIndex(MainContext& ctx) {
     }
     if ((fileExists(journal) && !removeFile(journal)) || !renameFile(part, working)) why = kReplaceFailed;
   }
-  removeFile(part);
+  if (madePart) removeFile(part);
 
   ListState& list = ctx.state.list;
   list.clear();

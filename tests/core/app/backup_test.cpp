@@ -156,8 +156,10 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
       {fx.dir.str() + "/./DOZevu.edb", false, G("所选文件就是当前操作数据库，未作改动。")},
       {big, true, G("复制文件出错，当前操作数据库未作改动。")},
       {fx.dir.file("missing.edb"), false, G("复制文件出错，当前操作数据库未作改动。")},
+      {fx.ctx.storePath() + ".restore", false, G("复制文件出错，当前操作数据库未作改动。")},
   };
   for (const Case& c : cases) {
+    if (c.file == fx.ctx.storePath() + ".restore") fx.dir.write("DOZevu.edb.restore", "chosen by the user");
     fx.state.log.clear();
     fx.ctx.copyFile = c.failCopy ? std::function<bool(const std::string&, const std::string&)>(halfCopy) : nullptr;
     fx.port.fileAnswer = c.file;
@@ -165,8 +167,12 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
     EXPECT_TRUE(working() == before) << c.file;
     EXPECT_EQ(log(), G("\r\n恢复数据库文件") + c.file + G("失败。") + c.why);
     EXPECT_EQ(fx.state.list.rowCount(), 5) << c.file;
-    EXPECT_FALSE(fileExists(fx.ctx.storePath() + ".restore")) << c.file;
+    if (c.file != fx.ctx.storePath() + ".restore") {
+      EXPECT_FALSE(fileExists(fx.ctx.storePath() + ".restore")) << c.file;
+    }
   }
+  // A file of the name the copy is made under is the user's and stays.
+  EXPECT_EQ(bytesOf(fx.ctx.storePath() + ".restore"), "chosen by the user");
 }
 
 TEST_F(BackupTest, NothingHappensWhileAnotherOperationRuns) {
