@@ -60,23 +60,33 @@ void clickHeader(QTableView* view, int column) {
 }
 
 // Answers the next file dialog with a file, or cancels it for an empty one.
+// A dialog that does not take the answer yet is answered again until it has
+// gone.
 void answerFileDialog(const QString& file, QString* seenFilter = nullptr) {
   auto* timer = new QTimer(qApp);
-  auto tries = std::make_shared<int>(500);
+  auto tries = std::make_shared<int>(1000);
+  auto answered = std::make_shared<bool>(false);
   QObject::connect(timer, &QTimer::timeout, timer, [=] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!d) {
-      if (--*tries <= 0) timer->deleteLater();
+      if (*answered || --*tries <= 0) {
+        timer->stop();
+        timer->deleteLater();
+      }
       return;
     }
-    timer->stop();
-    timer->deleteLater();
+    *answered = true;
     if (seenFilter) *seenFilter = d->nameFilters().join(QStringLiteral(";;"));
     if (file.isEmpty()) {
       d->reject();
       return;
     }
-    d->selectFile(file);
+    // Typed into the name box, as a user would: selectFile leaves the box
+    // alone while it has the focus.
+    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      name->setText(file);
+    else
+      d->selectFile(file);
     static_cast<QDialog*>(d)->accept();
   });
   timer->start(10);
