@@ -40,4 +40,25 @@ QString pickOpenFile(QWidget* parent, const QString& title, const QString& start
   return dialog.selectedFiles().first();
 }
 
+QString pickSaveFile(QWidget* parent, const QString& start, const QString& filter) {
+  QFileDialog dialog(parent, QString(), start, filter);
+  dialog.setObjectName(QStringLiteral("fileDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The program asks its own question before it replaces a file.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.selectFile(start);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString nameFilters(const QString& pairs) {
+  const QStringList parts = pairs.split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+  return filters.join(QStringLiteral(";;"));
+}
+
 }  // namespace qlx::dialogs

@@ -18,6 +18,11 @@ QString pickFolder(QWidget* parent, const QString& title, const QString& start);
 // File picker for opening; an empty text when cancelled.
 QString pickOpenFile(QWidget* parent, const QString& title, const QString& start,
                      const QString& filter);
+// File picker for saving, starting at a proposed file; an empty text when
+// cancelled.
+QString pickSaveFile(QWidget* parent, const QString& start, const QString& filter);
+// A filter of "description|pattern|..." pairs in the toolkit's form.
+QString nameFilters(const QString& pairs);
 }  // namespace dialogs
 
 }  // namespace qlx

@@ -17,7 +17,9 @@
 #include <QTimer>
 
 #include "control_table.h"
+#include "header_sort.h"
 #include "list_binding.h"
+#include "sort_window.h"
 #include "maintenance/categories.h"
 #include "maintenance/edit_window.h"
 #include "maintenance/refresh.h"
@@ -178,6 +180,16 @@ void EditWindow::wire() {
   button("按钮_查找分类", [this] { editSearch(ctx_, EditSearch::Category); });
   button("按钮_选中作者查作品", [this] { editFindAuthorsWorks(ctx_); });
 
+  // Column clicks and the sort window share MainWindow's sort state; 序号
+  // and 编码 sort as numbers, 更新日期 as a date.
+  installHeaderSort(binding_->view(), ctx_.main.state.sort, state_.list, ColumnKinds{{editcol::kSeq, editcol::kCode}, {editcol::kUpdated}},
+                    state_.statusText, [this](const std::function<void()>& handler) { run(handler); });
+  button("按钮_多列排序", [this] {
+    SortWindow::open(ctx_.main.state.sort, state_.list, [this] {
+      render();
+      ctx_.main.port.afterHandler();
+    }, this);
+  });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { editJumpToNumber(ctx_); }); });
   binding_->onUserCurrentRow([this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });

@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 
+#include "header_sort.h"
 #include "text.h"
 
 namespace qlx {
@@ -43,6 +44,10 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < titles_.size())
     return titles_.at(section);
+  if (orientation == Qt::Horizontal && role == Qt::DecorationRole && state_.headerImagesShown()) {
+    const int image = state_.headerImage(section);
+    if (image == 0 || image == 1) return headerArrow(image);
+  }
   return {};
 }
 
@@ -56,6 +61,8 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
 bool ListModel::syncRows() {
   const ListState::Changes c = state_.takeChanges();
   if (c.highlights) highlightsPending_ = true;
+  if (c.header && state_.columnCount() > 0)
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, state_.columnCount() - 1);
   const int now = state_.rowCount();
   if (c.reset || now < shownRows_) {
     beginResetModel();

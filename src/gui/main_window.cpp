@@ -23,9 +23,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/backup.h"
 #include "app/record_display.h"
 #include "app/startup.h"
 #include "dialogs.h"
+#include "header_sort.h"
 #include "index/index_building.h"
 #include "control_table.h"
 #include "list_binding.h"
@@ -248,6 +250,10 @@ void MainWindow::wire() {
   button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
   button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
   button("按钮_新窗口", [this] { openEditWindow(ctx_); });
+  button("按钮_备份", [this] { backupIndex(ctx_); });
+  button("按钮_恢复", [this] { restoreIndex(ctx_); });
+  installHeaderSort(list_, state_.sort, state_.list, mainListColumns(), state_.statusText,
+                    [this](const std::function<void()>& handler) { run(handler); });
 
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
@@ -480,6 +486,27 @@ bool MainWindow::pickFolder(const std::string& title, std::string& path) {
   if (picked.isEmpty()) return false;
   path = fromQ(QDir::toNativeSeparators(picked));
   return true;
+}
+
+bool MainWindow::pickSaveFile(const std::string& filter, const std::string& start, std::string& path) {
+  const QString picked = dialogs::pickSaveFile(this, toQ(start), dialogs::nameFilters(toQ(filter)));
+  if (picked.isEmpty()) return false;
+  path = fromQ(QDir::toNativeSeparators(picked));
+  return true;
+}
+
+bool MainWindow::pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) {
+  const QString picked =
+      dialogs::pickOpenFile(this, QString(), toQ(folder), dialogs::nameFilters(toQ(filter)));
+  if (picked.isEmpty()) return false;
+  path = fromQ(QDir::toNativeSeparators(picked));
+  return true;
+}
+
+void MainWindow::closeOtherWindows() {
+  // A restore runs only while no other handler does, so no EditWindow
+  // handler is on the stack: the window can go at once.
+  delete editWindow_.data();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

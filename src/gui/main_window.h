@@ -62,6 +62,9 @@ class MainWindow final : public QMainWindow, public MainPort {
 
   // The open EditWindow; nullptr when there is none.
   EditWindow* editWindow() const;
+  bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override;
+  bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override;
+  void closeOtherWindows() override;
 
   // The twelve controls LockMainControls disables, in its order.
   static const QStringList& lockedControlNames();

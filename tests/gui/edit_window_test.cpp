@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -207,6 +208,17 @@ void EditWindowTest::extractingFillsTheColumnsAndShowingMarkedRowsFilters() {
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图"));
   QTest::mouseClick(child<QPushButton>(e, "按钮_全部显示"), Qt::LeftButton);
   QCOMPARE(list->model()->rowCount(), 3);
+
+  // A header click sorts EditWindow's list alone and reports in its status line.
+  auto* header = list->horizontalHeader();
+  for (int click = 0; click < 2; ++click) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    const QString first = list->model()->index(0, 1).data().toString();
+    QCOMPARE(first, click == 0 ? QStringLiteral("3001") : QStringLiteral("3003"));
+  }
+  QVERIFY(child<QLineEdit>(e, "编辑框_复制框")->text().startsWith(QStringLiteral("对第1列中的3条记录排序")));
+  QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->model()->index(0, 1).data().toString(), QStringLiteral("3001"));
 }
 
 void EditWindowTest::lockNestsAndClosingMainWindowTakesEditWindowAlong() {

@@ -4,6 +4,71 @@
 
 namespace qlx {
 
+namespace {
+// The record number a column-0 text shows: its leading decimal number.
+long long recordNumber(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  long long v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000000LL; ++i) v = v * 10 + (t[i] - '0');
+  return negative ? -v : v;
+}
+}  // namespace
+
+ListState::ListState(const ListState& other)
+    : columns_(other.columns_),
+      rows_(other.rows_),
+      changes_(other.changes_),
+      headerImages_(other.headerImages_),
+      headerImagesShown_(other.headerImagesShown_) {}
+
+ListState& ListState::operator=(const ListState& other) {
+  if (this == &other) return *this;
+  columns_ = other.columns_;
+  rows_ = other.rows_;
+  changes_ = other.changes_;
+  changes_.reset = true;
+  headerImages_ = other.headerImages_;
+  headerImagesShown_ = other.headerImagesShown_;
+  recordRowsValid_ = false;
+  return *this;
+}
+
+int ListState::rowOfRecord(long long n) const {
+  if (n >= 1 && n <= rowCount() && recordNumber(cell(static_cast<int>(n - 1), 0)) == n)
+    return static_cast<int>(n - 1);
+  if (!recordRowsValid_) {
+    recordRows_.clear();
+    recordRows_.reserve(rows_.size());
+    // The first row showing a number wins.
+    for (int r = rowCount() - 1; r >= 0; --r) recordRows_[recordNumber(cell(r, 0))] = r;
+    recordRowsValid_ = true;
+  }
+  const auto it = recordRows_.find(n);
+  return it == recordRows_.end() ? -1 : it->second;
+}
+
+int ListState::headerImage(int column) const {
+  if (column < 0 || column >= static_cast<int>(headerImages_.size())) return -1;
+  return headerImages_[static_cast<size_t>(column)];
+}
+
+void ListState::setHeaderImage(int column, int image) {
+  if (column < 0 || column >= columns_) return;
+  if (headerImages_.size() < static_cast<size_t>(columns_)) headerImages_.resize(static_cast<size_t>(columns_), -1);
+  if (headerImages_[static_cast<size_t>(column)] == image) return;
+  headerImages_[static_cast<size_t>(column)] = image;
+  changes_.header = true;
+}
+
+void ListState::setHeaderImagesShown(bool on) {
+  if (headerImagesShown_ == on) return;
+  headerImagesShown_ = on;
+  changes_.header = true;
+}
+
 const std::string& ListState::cell(int row, int column) const {
   static const std::string kEmpty;
   if (!validRow(row) || column < 0 || column >= columns_) return kEmpty;
@@ -18,6 +83,7 @@ void ListState::touch(int row) {
 void ListState::setCell(int row, int column, std::string text) {
   if (!validRow(row) || column < 0 || column >= columns_) return;
   rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = std::move(text);
+  if (column == 0) recordRowsValid_ = false;
   touch(row);
 }
 
@@ -26,12 +92,16 @@ int ListState::appendRow() { return appendRow({}); }
 int ListState::appendRow(std::vector<std::string> cells) {
   cells.resize(static_cast<size_t>(columns_));
   rows_.push_back(Row{std::move(cells), false, false});
+  recordRowsValid_ = false;
   return rowCount() - 1;
 }
 
 void ListState::clear() {
   rows_.clear();
+  recordRowsValid_ = false;
+  const bool header = changes_.header;
   changes_ = Changes{};
+  changes_.header = header;
   changes_.reset = true;
 }
 
@@ -82,6 +152,7 @@ void ListState::reorder(const std::vector<int>& newOrder) {
   moved.reserve(rows_.size());
   for (int old : newOrder) moved.push_back(std::move(rows_[static_cast<size_t>(old)]));
   rows_ = std::move(moved);
+  recordRowsValid_ = false;
   changes_.reset = true;
 }
 

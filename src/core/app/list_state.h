@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qlx {
@@ -16,10 +18,15 @@ class ListState {
     int firstDirty = -1;         // rows whose cells or marks changed, inclusive
     int lastDirty = -1;
     bool highlights = false;     // highlights changed
-    bool any() const { return reset || firstDirty >= 0 || highlights; }
+    bool header = false;         // header images changed
+    bool any() const { return reset || firstDirty >= 0 || highlights || header; }
   };
 
   explicit ListState(int columns) : columns_(columns) {}
+  // A copy is a list of its own: handles to the original never reach it.
+  ListState(const ListState& other);
+  ListState& operator=(const ListState& other);
+  ~ListState() = default;
 
   int columnCount() const { return columns_; }
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -58,6 +65,21 @@ class ListState {
   // Moves the rows into a new order: newOrder[i] is the old index of row i.
   void reorder(const std::vector<int>& newOrder);
 
+  // The row whose column 0 shows record number n; -1 when none does. A list
+  // in record order answers at once; after a sort the rows are looked up
+  // in a map that is rebuilt after the rows were reordered or changed.
+  int rowOfRecord(long long n) const;
+
+  // Header images: per column -1 (none), 0 (arrow up) or 1 (arrow down),
+  // shown only while the header has its images.
+  int headerImage(int column) const;
+  void setHeaderImage(int column, int image);
+  bool headerImagesShown() const { return headerImagesShown_; }
+  void setHeaderImagesShown(bool on);
+
+  // A handle that can tell whether this list still exists.
+  std::weak_ptr<ListState* const> handle() const { return self_; }
+
   // What changed since the last call.
   Changes takeChanges();
   const Changes& pendingChanges() const { return changes_; }
@@ -73,6 +95,11 @@ class ListState {
   int columns_;
   std::vector<Row> rows_;
   Changes changes_;
+  std::vector<int> headerImages_;
+  bool headerImagesShown_ = false;
+  mutable std::unordered_map<long long, int> recordRows_;
+  mutable bool recordRowsValid_ = false;
+  std::shared_ptr<ListState* const> self_ = std::make_shared<ListState* const>(this);
 };
 
 }  // namespace qlx

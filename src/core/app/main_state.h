@@ -8,6 +8,7 @@
 
 #include "app/list_state.h"
 #include "index/record.h"
+#include "sort/list_sort.h"
 
 namespace qlx {
 
@@ -25,6 +26,10 @@ struct MainState {
   MainState();
 
   ListState list{field::kCount};
+
+  // The sort state of the whole program: MainWindow lives as long as the
+  // program, so it holds it for every window.
+  SortState sort;
 
   // LocationSettings: the content folder and the page address prefix.
   std::string contentFolder;
@@ -102,6 +107,20 @@ class MainPort {
   // Another window's handler changed this state: render it, and close the
   // window now if the user asked to while the handler ran.
   virtual void afterHandler() {}
+  // The common file dialog. filter is "description|pattern|..." pairs.
+  // Saving starts at the proposed file `start`; opening starts in `folder`.
+  // True with the chosen path; false when cancelled.
+  virtual bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) {
+    (void)filter, (void)start, (void)path;
+    return false;
+  }
+  virtual bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) {
+    (void)filter, (void)folder, (void)path;
+    return false;
+  }
+  // Closes the windows that show the index besides MainWindow (EditWindow
+  // and PictureWindow) when they are open; a restore replaces what they show.
+  virtual void closeOtherWindows() {}
 };
 
 // Everything a main-window operation works on.
@@ -111,6 +130,8 @@ struct MainContext {
   std::string runDir;  // the program's own folder, no trailing separator
   HttpClient* http = nullptr;
   int finishWaitMs = 1000;
+  // Copies a file for backup and restore; empty: the platform's copy.
+  std::function<bool(const std::string& from, const std::string& to)> copyFile;
 
   std::string storePath() const;
   // content folder + separator + name.

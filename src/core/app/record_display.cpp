@@ -103,6 +103,9 @@ void goToShownRow(MainContext& ctx, int k) {
   if (slash != std::string::npos && slash > 7) number = leadingInteger(std::string_view(c).substr(7, slash - 7));
   ctx.port.focus(Control::List);
   const long long count = ctx.state.list.rowCount();
+  // The shown MOD's row: after a sort the row that shows its number.
+  const int shown = number >= 1 && number <= count ? ctx.state.list.rowOfRecord(number) : -1;
+  if (shown >= 0) number = shown + 1;
   const long long t = number - 1;
   auto visible = [&](long long row) {
     if (row >= 0 && row < count) ctx.port.ensureRowVisible(static_cast<int>(row));

@@ -7,21 +7,6 @@
 
 namespace qlx {
 
-namespace {
-
-// The row of a list that shows record n: row n - 1 while the list is in
-// record order, else the row whose number is n. -1 when no row shows it.
-int rowShowingRecord(const ListState& list, int record) {
-  if (record < 1) return -1;
-  const std::string number = num(record);
-  if (list.cell(record - 1, 0) == number) return record - 1;
-  for (int r = 0; r < list.rowCount(); ++r)
-    if (list.cell(r, 0) == number) return r;
-  return -1;
-}
-
-}  // namespace
-
 bool checkEditDataFiles(MainContext& ctx) {
   const char* missing = nullptr;
   if (!fileExists(joinPath(ctx.runDir, "DOZevu.edb")))
@@ -109,7 +94,7 @@ void showRowInMainWindow(EditContext& ctx, int row) {
   }
   const bool moved = record > 0 && record != n;
   // A row whose MOD is no longer in the index moves nothing in MainWindow.
-  main.port.selectCurrentRow(record > 0 ? rowShowingRecord(main.state.list, record) : -1);
+  main.port.selectCurrentRow(record > 0 ? main.state.list.rowOfRecord(record) : -1);
   showPreview(main, moved ? num(record) : number, code);
   main.state.modInfo = descriptionBoxText(description);
 }

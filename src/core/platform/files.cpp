@@ -149,6 +149,45 @@ bool removeFile(std::string_view path) {
   return fs::remove(nativePath(path), ec);
 }
 
+bool copyFileSynced(std::string_view from, std::string_view to) {
+  const int in = ::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  if (ok && ::fsync(out) != 0) ok = false;
+  if (::close(out) != 0) ok = false;
+  ::close(in);
+  return ok;
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+  std::error_code ec;
+  const bool same = fs::equivalent(nativePath(a), nativePath(b), ec);
+  return !ec && same;
+}
+
 namespace {
 // UTF-8 to UTF-16, ASCII letters upper-cased; a byte that is not part of a
 // valid sequence stands for itself.

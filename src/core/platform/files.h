@@ -36,6 +36,11 @@ bool renameFile(std::string_view from, std::string_view to);
 // infix before it (the pattern "*" + infix + "*" + suffix), letters in any
 // case. False for a missing folder.
 bool folderHasFileLike(std::string_view folder, std::string_view infix, std::string_view suffix);
+// Copies a file's bytes to `to`, made or emptied first, and puts them on the
+// disk. On failure `to` may hold part of the bytes.
+bool copyFileSynced(std::string_view from, std::string_view to);
+// Whether two paths name the same existing file.
+bool sameFile(std::string_view a, std::string_view b);
 // Whether a new file can be made in the folder (tried with a scratch file
 // that is removed at once).
 bool canCreateFileIn(std::string_view folder);

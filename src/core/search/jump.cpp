@@ -19,8 +19,12 @@ std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jum
   const long long n = leadingInteger(jumpText);
   if (n < 1) return std::nullopt;
   const int rows = list.rowCount();
-  const bool inList = n <= rows;
-  const int row = inList ? static_cast<int>(n - 1) : rows;
+  // The number is found on the row that shows it (after a sort or a filter
+  // that is not row n - 1); a number no row shows is row n - 1.
+  int row = list.rowOfRecord(n);
+  if (row < 0 && n <= rows) row = static_cast<int>(n - 1);
+  const bool inList = row >= 0;
+  if (!inList) row = rows;
   return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
 }
 

@@ -42,7 +42,8 @@ void extractModInfo(MainContext& ctx) {
     if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes)) continue;
     if (!op::pumpItem(ctx, &store)) break;
     op::setStatus(ctx, kWorking + seq + kFolder + id);
-    const int row = k - 1;
+    // The row showing record k: after a sort it is not row k - 1.
+    const int row = list.rowOfRecord(k);
 
     // Each value goes to its list cell first, then to its field.
     const bool live = page::isLive(page);

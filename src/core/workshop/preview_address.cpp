@@ -30,7 +30,7 @@ void extractPreviewAddresses(MainContext& ctx) {
     // without the image line gives an empty address (tried again next time).
     const page::Found address = page::previewAddress(page);
     std::string text = address.found ? std::string(address.line) : std::string();
-    ctx.state.list.setCell(k - 1, field::kImageUrl - 1, text);
+    ctx.state.list.setCell(ctx.state.list.rowOfRecord(k), field::kImageUrl - 1, text);
     store.writeField(field::kImageUrl, std::move(text));
     ++count;
   }

@@ -143,9 +143,10 @@ TEST_F(EditWindowTest, ShowingMarkedRowsThenJumpingShowsTheRowsOwnMod) {
   EXPECT_EQ(rows().cell(1, 0), "6");
   EXPECT_TRUE(rows().marked(0) && rows().marked(1));
 
-  fx.editState.jumpText = "2";
+  // The number is the one the rows show: 6 is the second row now.
+  fx.editState.jumpText = "6";
   editJumpToNumber(fx.edit);
-  EXPECT_EQ(fx.state.previewCaption, G("预览图:2/") + code(6));
+  EXPECT_EQ(fx.state.previewCaption, G("预览图:6/") + code(6));
   EXPECT_EQ(fx.port.clipboard, code(6));
   EXPECT_EQ(fx.state.modInfo, "desc 6\r\nb\r\nc\r\n");
   EXPECT_EQ(rows().highlightedRows(), std::vector<int>{1});

@@ -84,12 +84,18 @@ TEST_F(JumpTest, PastTheLastRowShowsTheLastRecordWithoutCode) {
   EXPECT_EQ(fx.port.visibleCalls, (std::vector<int>{29, 29}));
 }
 
-TEST_F(JumpTest, AfterAReorderTheDescriptionFollowsTheRowsOwnNumber) {
+// After a sort the number is looked for on the row that shows it; the
+// caption, code, picture, description and highlight all belong to that MOD.
+TEST_F(JumpTest, AfterAReorderTheJumpFindsTheRowShowingTheNumber) {
   std::vector<int> order;
   for (int r = 29; r >= 0; --r) order.push_back(r);
-  fx.state.list.reorder(order);  // row 0 now shows record 30
+  fx.state.list.reorder(order);  // row 0 now shows record 30, row 29 record 1
   jump("1");
-  EXPECT_EQ(fx.state.previewCaption, G("预览图:1/c30"));
+  EXPECT_EQ(fx.state.previewCaption, G("预览图:1/c1"));
+  EXPECT_EQ(fx.port.clipboard, "c1");
+  EXPECT_EQ(fx.state.modInfo, "D1\r\n");
+  EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{29});
+  jump("30");
   EXPECT_EQ(fx.port.clipboard, "c30");
   EXPECT_EQ(fx.state.modInfo, "D30\r\n");
   EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{0});

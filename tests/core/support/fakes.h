@@ -60,6 +60,25 @@ class FakePort : public MainPort {
     if (pickResult) path = pickPath;
     return pickResult;
   }
+  // The file dialogs: what they were asked ("save:" or "open:" + filter +
+  // "|" + start) and the file they answer with (empty: cancelled).
+  std::vector<std::string> fileDialogs;
+  std::string fileAnswer;
+  int otherWindowsClosed = 0;
+  bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override {
+    fileDialogs.push_back("save:" + filter + "|" + start);
+    path = fileAnswer;
+    return !fileAnswer.empty();
+  }
+  bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override {
+    fileDialogs.push_back("open:" + filter + "|" + folder);
+    path = fileAnswer;
+    return !fileAnswer.empty();
+  }
+  void closeOtherWindows() override {
+    ++otherWindowsClosed;
+    calls.push_back("closeOthers");
+  }
 
   // EditWindow as MainWindow's port sees it: created on request.
   std::vector<int> currentRows;  // rows passed to selectCurrentRow
