@@ -21,18 +21,7 @@ namespace {
 constexpr int kRecords = 50000;
 
 const QString& runDir() {
-  static const QString dir = [] {
-    const QString d = QDir::tempPath() + QStringLiteral("/qlx-bench-load");
-    QDir(d).removeRecursively();
-    QDir().mkpath(d + QStringLiteral("/content"));
-    const std::string index = (d + QStringLiteral("/DOZevu.edb")).toStdString();
-    qlx::IndexStore::create(index);
-    qlx::fillSampleIndex(index, kRecords);
-    QFile f(d + QStringLiteral("/ZEZuroz.txt"));
-    f.open(QIODevice::WriteOnly);
-    f.write((d + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
-    return d;
-  }();
+  static const QString dir = qlx::bench::sampleRunDir(QStringLiteral("qlx-bench-load"), kRecords);
   return dir;
 }
 
