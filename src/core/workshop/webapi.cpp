@@ -130,8 +130,8 @@ std::vector<std::optional<Details>> answersFor(const std::vector<std::string>& i
 std::string previewAddress(std::string_view url) {
   const size_t query = url.find('?');
   if (query == std::string_view::npos) return std::string(url);
-  const size_t slash = url.rfind('/', query);
-  return std::string(url.substr(0, slash == std::string_view::npos ? query : slash + 1));
+  const size_t slash = url.substr(0, query).rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(url.substr(0, slash + 1));
 }
 
 std::string descriptionText(std::string_view utf8) {

@@ -52,8 +52,9 @@ bool parseReply(std::string_view json, std::vector<Details>& out);
 std::vector<std::optional<Details>> answersFor(const std::vector<std::string>& ids,
                                                std::vector<Details> reply);
 
-// The stored form of a preview address: up to and including the "/" before
-// the query, or the whole address when it has none.
+// The stored form of a preview address, as pages give it: up to and
+// including the last "/" before the query, or the whole address when it has
+// none; empty when a query has no "/" before it.
 std::string previewAddress(std::string_view url);
 
 // A description as the record keeps it: every line break (CR LF, LF, CR)
