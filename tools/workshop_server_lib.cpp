@@ -149,6 +149,7 @@ std::string WorkshopServer::apiReply(const std::vector<std::string>& ids, Behavi
   batch = Behaviour::Normal;
   std::string items;
   std::lock_guard lock(mutex_);
+  apiBatchSizes_.push_back(static_cast<int>(ids.size()));
   for (const std::string& id : ids) {
     Behaviour b = Behaviour::Normal;
     if (const auto it = behaviours_.find("api/" + id); it != behaviours_.end()) b = it->second;
@@ -185,6 +186,11 @@ int WorkshopServer::requestCount() const {
 int WorkshopServer::connectionCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(connections_.size());
+}
+
+std::vector<int> WorkshopServer::apiBatchSizes() const {
+  std::lock_guard lock(mutex_);
+  return apiBatchSizes_;
 }
 
 std::vector<std::string> WorkshopServer::targets() const {

@@ -102,6 +102,8 @@ class WorkshopServer {
   int requestCount() const;
   int connectionCount() const;
   std::vector<std::string> targets() const;
+  // The number of ids of each details request, in order.
+  std::vector<int> apiBatchSizes() const;
 
  private:
   Behaviour behaviourFor(const std::string& key, const std::string& other) const;
@@ -122,6 +124,7 @@ class WorkshopServer {
   std::map<std::string, std::string> apiItems_;  // id -> its JSON object
   std::set<std::pair<std::string, int>> connections_;
   std::vector<std::string> targets_;
+  std::vector<int> apiBatchSizes_;
 };
 
 }  // namespace qlx::tools

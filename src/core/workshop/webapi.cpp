@@ -154,7 +154,6 @@ std::optional<std::vector<int>> apply(IndexRecord& record, const Details& d) {
   if (d.result != kFound && d.result != kGone) return std::nullopt;
   std::vector<int> changed;
   auto put = [&](int fieldNo, FieldValue value) {
-    if (record.get(fieldNo) == value) return;
     record.set(fieldNo, std::move(value));
     changed.push_back(fieldNo);
   };
@@ -167,7 +166,9 @@ std::optional<std::vector<int>> apply(IndexRecord& record, const Details& d) {
     for (int i = 0; i < field::kDescCount; ++i) put(field::kDesc1 + i, pieces[static_cast<size_t>(i)]);
   }
   // The address stays as the interface gives it, as the one cut from a page does.
-  if (record.imageUrl.empty() && !d.previewUrl.empty()) put(field::kImageUrl, previewAddress(d.previewUrl));
+  if (record.imageUrl.empty()) {
+    if (std::string a = previewAddress(d.previewUrl); !a.empty()) put(field::kImageUrl, std::move(a));
+  }
   for (size_t i = 0; i < d.tags.size() && i < 4; ++i)
     put(field::kMainType + static_cast<int>(i), utf8ToGbk(d.tags[i]));
   // Times the clock cannot hold (past the year 2200) are no real update time.

@@ -64,7 +64,8 @@ std::string descriptionText(std::string_view utf8);
 // Applies an answer to a record, the way the stored pages fill it: validity
 // always; name, description and preview address only when empty; categories
 // from the tags in order and the update date whenever the answer has them.
-// The author is left alone. Returns the fields whose value changed, or
+// The author is left alone. Returns the fields it set (a value may be the
+// same as before: the list cells show it all the same), or
 // nullopt when the answer is no usable one (a result other than found or
 // gone): the record is then unchanged and the item a failure.
 std::optional<std::vector<int>> apply(IndexRecord& record, const Details& details);

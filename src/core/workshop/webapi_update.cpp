@@ -31,6 +31,8 @@ struct Target {
   std::function<void(const std::string&)> appendLog;
   std::function<bool()> progress;
   std::function<bool()> stopRequested;
+  // The end of the operation, while the controls are still locked.
+  std::function<void()> beforeUnlock = [] {};
 };
 
 // The marked rows; all rows, when the user agrees, if none is marked. False
@@ -69,22 +71,21 @@ void findRecords(IndexStore& store, std::vector<Item>& items) {
   }
 }
 
-// False when nothing was done (declined, or the index could not be opened).
-bool run(Target& t, MainContext& main) {
+void run(Target& t, MainContext& main) {
   static const std::string kEmpty = gbk("列表中没有项目。"), kWorking = gbk("正在从创意工坊接口获取信息，第"),
                            kOf = gbk("批，共"), kBatches = gbk("批"),
                            kDone = gbk("从创意工坊接口更新信息完成，共请求"), kUpdated = gbk("个，更新"),
                            kGoneHead = gbk("个，其中已失效"), kCount = gbk("个"),
                            kStopped = gbk("（已中止）");
   std::vector<Item> items;
-  if (!chooseRows(t, items)) return false;
+  if (!chooseRows(t, items)) return;
   if (items.empty()) {
     t.setStatus(kEmpty);
     t.appendLog("\r\n" + kEmpty);
-    return false;
+    return;
   }
   IndexStore store;
-  if (!op::openStore(main, store)) return false;
+  if (!op::openStore(main, store)) return;
   main.port.lockMainControls();
   findRecords(store, items);
 
@@ -184,9 +185,9 @@ bool run(Target& t, MainContext& main) {
   t.appendLog("\r\n\r\n" + done + op::failureList(seqs, codes));
   store.commit();
   if (!store.error().empty()) t.appendLog(gbk("\r\n索引文件写入出错：") + utf8ToGbk(store.error()));
+  t.beforeUnlock();
   store.closeAll();
   main.port.unlockMainControls();
-  return true;
 }
 
 }  // namespace
@@ -200,10 +201,14 @@ void updateFromWebApi(MainContext& ctx) {
            [&s](std::string text) { s.statusText = std::move(text); },
            [&s](const std::string& text) { s.appendLog(text); },
            [&s] { return s.progress; },
-           [&s] { return s.stopRequested; }};
+           [&s] { return s.stopRequested; },
+           // The final status stays in sight for a moment, as after the other operations.
+           [&ctx] {
+             ctx.port.processEvents(ctx.finishWaitMs);
+             ctx.state.statusVisible = false;
+           }};
   op::showStatusIfProgress(ctx);
-  // The final status stays in sight for a moment, as after the other operations.
-  if (run(t, ctx)) ctx.port.processEvents(ctx.finishWaitMs);
+  run(t, ctx);
   s.statusVisible = false;
 }
 
