@@ -82,7 +82,8 @@ TEST(TodaysLayout, PreviewFormsFollowTheImageHost) {
 TEST(TodaysLayout, TagGroups) {
   using Values = std::vector<std::optional<std::string>>;
   auto values = [](const std::string& line) {
-    const page::Tags t = page::tags("<html>\r\n" + line + "\r\n");
+    const std::string page = "<html>\r\n" + line + "\r\n";  // the values point into it
+    const page::Tags t = page::tags(page);
     Values v;
     for (const auto& x : t.values) {
       if (x) v.push_back(t.references ? page::decodeReferences(*x) : std::string(*x));
@@ -130,7 +131,8 @@ TEST(TodaysLayout, FullImageLinks) {
   EXPECT_EQ(links[0], a);
   EXPECT_EQ(links[1], b);
   // A classic link anywhere on the page: the classic cut alone.
-  const auto classic = page::imageLinks(page + "<a href=\"http://images.akamai.steamusercontent.com/ugc/9/Z/\">\n");
+  const std::string withClassic = page + "<a href=\"http://images.akamai.steamusercontent.com/ugc/9/Z/\">\n";
+  const auto classic = page::imageLinks(withClassic);  // the links point into the page
   ASSERT_EQ(classic.size(), 1u);
   EXPECT_EQ(classic[0], "http://images.akamai.steamusercontent.com/ugc/9/Z/");
 }
