@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the program on a sample run directory under
 # build/run: an empty index, a sample workshop of 300 items (folders under
-# workshop/content/255710, their pages and pictures served by a local
-# workshop server on 127.0.0.1) and a ZEZuroz.txt naming both. The server
+# workshop/content/255710, their pages, pictures and details served by a
+# local workshop server on 127.0.0.1), a ZEZuroz.txt naming both and a
+# qinglanxia.ini naming the local details interface. The server
 # stops when the program ends.
 #   QLX_SAMPLE_ITEMS  number of sample items (300)
 #   QLX_WORKSHOP_PORT port of the local workshop server (8765)
@@ -20,8 +21,9 @@ served="$run/workshop/server"
 mkdir -p "$run" "$content"
 cp build/release/src/app/qinglanxia "$run/"
 [ -f "$run/DOZevu.edb" ] || "$tools/qlx_make_index" "$run/DOZevu.edb"
-# Generated once: later runs keep the pages and pictures already downloaded.
-if [ ! -d "$served/pages" ]; then
+# Generated once (again when it predates the details interface): later runs
+# keep the pages and pictures already downloaded.
+if [ ! -d "$served/pages" ] || [ ! -f "$served/webapi.json" ]; then
   "$tools/qlx_sample_workshop" "$content" "$served" "$items" "http://127.0.0.1:$port/images/"
 fi
 
@@ -45,6 +47,9 @@ echo "Local workshop: $prefix"
 
 # The settings file: GBK, CR LF line ends.
 printf '%s\r\n%s\r\n' "$(cd "$content" && pwd)" "$prefix" | iconv -f UTF-8 -t GBK > "$run/ZEZuroz.txt"
+# The optional settings file: the workshop's details interface, served locally too.
+printf '[webapi]\r\naddress=%s\r\n' "${prefix%%/sharedfiles/*}/ISteamRemoteStorage/GetPublishedFileDetails/v1/" \
+  > "$run/qinglanxia.ini"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the program under a virtual X server."

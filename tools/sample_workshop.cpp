@@ -4,6 +4,8 @@
 // CONTENT/<id>/                 one folder per item, with a small file inside
 // SERVER/pages/<id>.html        the item's page, one element per line
 // SERVER/images/<id>.jpg        its preview picture (a baseline JPEG)
+// SERVER/webapi.json            every item's details as the workshop's
+//                               interface answers them
 // SERVER/behaviour.txt          the items the server misbehaves for
 // IMAGE_BASE is where the server's pictures are reached, for example
 // http://127.0.0.1:8765/images/ ; pages name their pictures under it.
@@ -13,7 +15,11 @@
 // page, without a session); every tenth from the fifth has no author line;
 // every seventeenth folder has no page on the server; a few pages carry no
 // picture line, a few replies are short or empty, and some markers are
-// written in other letter cases.
+// written in other letter cases. The interface knows the gone items as gone
+// (result 9), answers some items as banned and a few with an odd code, and
+// answers one in a while under an id that was not asked for.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -313,6 +319,30 @@ std::string gonePage() {
          "<body>\r\n<h3>There was a problem accessing the item.  Please try again.</h3>\r\n</body>\r\n</html>\r\n";
 }
 
+// An item's details as the interface gives them: the description in
+// BBCode with line breaks.
+nlohmann::json apiItem(uint64_t id, size_t i, const std::string& imageBase, bool gone, bool withPicture) {
+  const std::string idText = std::to_string(id);
+  nlohmann::json item = {{"publishedfileid", idText}, {"result", gone ? 9 : i % 53 == 9 ? 2 : 1}};
+  if (gone || i % 53 == 9) return item;
+  const std::string host = fullImageBase(imageBase);
+  const std::string pictures = "http://pictures." + host.substr(std::string("http://images.").size());
+  item["creator"] = std::to_string(76561190000000000ULL + id);
+  item["creator_app_id"] = 255710;
+  item["consumer_app_id"] = 255710;
+  item["file_size"] = std::to_string((i % 28 + 1) * 1024);
+  item["preview_url"] = withPicture ? pictures + idText + "/0/?imw=637&imh=358&ima=fit&impolicy=Letterbox" : "";
+  item["title"] = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
+  item["description"] = "[h1]第" + std::to_string(i + 1) + "个测试模组（" + idText +
+                        "）[/h1]\n日本語の説明文もあります。\r\nEmoji: 🎮🏙️✨\n[list][*]one[*]two[/list]";
+  item["time_created"] = 1400000000 + static_cast<int64_t>(i) * 3600;
+  item["time_updated"] = 1600000000 + static_cast<int64_t>(i) * 86400;
+  item["visibility"] = 0;
+  item["banned"] = i % 19 == 7;
+  item["tags"] = nlohmann::json::array({{{"tag", kTags[i % 6]}}, {{"tag", "Mod"}}});
+  return item;
+}
+
 bool writeFile(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -336,6 +366,7 @@ int main(int argc, char** argv) {
   fs::create_directories(server / "images", ec);
   fs::create_directories(server / "full", ec);
   std::string behaviour;
+  nlohmann::json api = nlohmann::json::array();
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     const uint64_t id = 1000000000ULL + i * 7919ULL;
     const std::string idText = std::to_string(id);
@@ -353,6 +384,8 @@ int main(int argc, char** argv) {
                                                         layout == Layout::TodayChinese));
     }
     if (!gone && !noPicture) writeFile(server / "images" / (idText + ".jpg"), drawPreview(id));
+    api.push_back(apiItem(id, i, imageBase, gone, !noPicture));
+    if (i % 97 == 40) behaviour += "api/" + idText + " wrongids\n";  // answered under another id
     if (!gone && !noPicture && i % 3 == 0) {
       for (int n : {1, 2})
         writeFile(server / "full" / (idText + "_" + std::to_string(n) + ".jpg"), drawPreview(id + n, 1920, 1080));
@@ -365,6 +398,7 @@ int main(int argc, char** argv) {
     if (i % 43 == 15) behaviour += idText + " toomany\n";   // 429 Too Many Requests
   }
   writeFile(server / "behaviour.txt", behaviour);
+  writeFile(server / "webapi.json", api.dump(1));
   std::printf("%ld sample items in %s\n", count, content.string().c_str());
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "workshop_server_lib.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@ namespace qlx::tools {
 namespace {
 
 const char kPageRoute[] = "/sharedfiles/filedetails/";
+const char kApiRoute[] = "/ISteamRemoteStorage/GetPublishedFileDetails/v1/";
 const char* const kSizeSuffixes[] = {"637x358.resizedimage", "512x0.resizedimage"};
 
 fs::path utf8Path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
@@ -60,6 +62,54 @@ std::string percentEncode(const std::string& s) {
   return out;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string formDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The ids of a details request, in the order of their numbers; false when
+// the form is not one (no itemcount, or a count that the ids do not match).
+bool requestedIds(const std::string& form, std::vector<std::string>& ids) {
+  std::map<std::string, std::string> fields;
+  size_t pos = 0;
+  while (pos <= form.size()) {
+    size_t end = form.find('&', pos);
+    if (end == std::string::npos) end = form.size();
+    const std::string pair = form.substr(pos, end - pos);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) fields[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
+    pos = end + 1;
+  }
+  const auto count = fields.find("itemcount");
+  if (count == fields.end() || count->second.empty() || count->second.size() > 6) return false;
+  for (const char c : count->second)
+    if (c < '0' || c > '9') return false;
+  const int n = std::stoi(count->second);
+  for (int i = 0; i < n; ++i) {
+    const auto id = fields.find("publishedfileids[" + std::to_string(i) + "]");
+    if (id == fields.end()) return false;
+    ids.push_back(id->second);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseBehaviour(const std::string& word, Behaviour& out) {
@@ -67,6 +117,7 @@ bool parseBehaviour(const std::string& word, Behaviour& out) {
       {"empty", Behaviour::Empty}, {"three", Behaviour::Three},       {"404", Behaviour::NotFound},
       {"busy", Behaviour::Busy},         {"toomany", Behaviour::TooMany},
       {"stall", Behaviour::Stall}, {"reset", Behaviour::Reset},       {"redirect", Behaviour::Redirect},
+      {"truncated", Behaviour::Truncated}, {"wrongids", Behaviour::WrongIds},
       {"normal", Behaviour::Normal}};
   const auto it = kWords.find(word);
   if (it == kWords.end()) return false;
@@ -81,6 +132,46 @@ WorkshopServer::~WorkshopServer() { stop(); }
 std::string WorkshopServer::base() const { return "http://" + options_.host + ":" + std::to_string(port_); }
 std::string WorkshopServer::pagePrefix() const { return base() + kPageRoute + "?id="; }
 std::string WorkshopServer::imagePrefix() const { return base() + "/images/"; }
+std::string WorkshopServer::webApiAddress() const { return base() + kApiRoute; }
+
+bool WorkshopServer::setApiItem(const std::string& jsonObject) {
+  const nlohmann::json item = nlohmann::json::parse(jsonObject, nullptr, false);
+  if (!item.is_object()) return false;
+  const auto id = item.find("publishedfileid");
+  if (id == item.end() || !id->is_string()) return false;
+  std::lock_guard lock(mutex_);
+  apiItems_[id->get<std::string>()] = item.dump();
+  return true;
+}
+
+// The reply to a batch, and how the batch as a whole misbehaves.
+std::string WorkshopServer::apiReply(const std::vector<std::string>& ids, Behaviour& batch) {
+  batch = Behaviour::Normal;
+  std::string items;
+  std::lock_guard lock(mutex_);
+  apiBatchSizes_.push_back(static_cast<int>(ids.size()));
+  for (const std::string& id : ids) {
+    Behaviour b = Behaviour::Normal;
+    if (const auto it = behaviours_.find("api/" + id); it != behaviours_.end()) b = it->second;
+    std::string entry;
+    if (const auto it = apiItems_.find(id); it != apiItems_.end()) {
+      entry = it->second;
+    } else {
+      entry = nlohmann::json{{"publishedfileid", id}, {"result", 9}}.dump();
+    }
+    if (b == Behaviour::WrongIds) {
+      nlohmann::json e = nlohmann::json::parse(entry);
+      e["publishedfileid"] = id + "1";  // an id nobody asked for
+      entry = e.dump();
+    } else if (b != Behaviour::Normal && batch == Behaviour::Normal) {
+      batch = b;
+    }
+    if (!items.empty()) items += ",";
+    items += entry;
+  }
+  return "{\"response\":{\"result\":1,\"resultcount\":" + std::to_string(ids.size()) +
+         ",\"publishedfiledetails\":[" + items + "]}}";
+}
 
 void WorkshopServer::setBehaviour(const std::string& key, Behaviour b) {
   std::lock_guard lock(mutex_);
@@ -95,6 +186,11 @@ int WorkshopServer::requestCount() const {
 int WorkshopServer::connectionCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(connections_.size());
+}
+
+std::vector<int> WorkshopServer::apiBatchSizes() const {
+  std::lock_guard lock(mutex_);
+  return apiBatchSizes_;
 }
 
 std::vector<std::string> WorkshopServer::targets() const {
@@ -120,7 +216,21 @@ bool WorkshopServer::stallOrStop() {
   return !stopped_.wait_for(lock, std::chrono::milliseconds(options_.stallMs), [this] { return stopping_; });
 }
 
+bool WorkshopServer::waitOrStop(int ms) {
+  std::unique_lock lock(mutex_);
+  return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
 bool WorkshopServer::start() {
+  {
+    // The interface's items: a JSON array of detail objects.
+    std::string text;
+    if (readWhole(utf8Path(options_.root) / "webapi.json", text)) {
+      const nlohmann::json items = nlohmann::json::parse(text, nullptr, false);
+      if (items.is_array())
+        for (const nlohmann::json& item : items) setApiItem(item.dump());
+    }
+  }
   {
     std::ifstream in(utf8Path(options_.root) / "behaviour.txt");
     std::string key, word;
@@ -183,6 +293,8 @@ bool WorkshopServer::start() {
           return;
         }
         break;
+      case Behaviour::Truncated:
+      case Behaviour::WrongIds:
       case Behaviour::Normal:
         break;
     }
@@ -192,8 +304,71 @@ bool WorkshopServer::start() {
       res.set_content("<html><body>No such item</body></html>\n", "text/html");
       return;
     }
+    if (b == Behaviour::Truncated) body.resize(body.size() / 2);
     res.set_content(std::move(body), contentType(name, options_.compressPages).c_str());
   };
+
+  // Every answer waits for the latency first.
+  if (options_.latencyMs > 0) {
+    svr.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+      if (waitOrStop(options_.latencyMs)) return httplib::Server::HandlerResponse::Unhandled;
+      res.status = 503;
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
+
+  svr.Post(kApiRoute, [this](const httplib::Request& req, httplib::Response& res) {
+    record(req.target, req.remote_addr, req.remote_port);
+    std::vector<std::string> ids;
+    if (!requestedIds(req.body, ids)) {
+      res.status = 400;
+      res.set_content("<html><body>400 Bad Request</body></html>\n", "text/html");
+      return;
+    }
+    Behaviour batch = Behaviour::Normal;
+    std::string reply = apiReply(ids, batch);
+    switch (batch) {
+      case Behaviour::Empty:
+        reply.clear();
+        break;
+      case Behaviour::Three:
+        reply = "abc";
+        break;
+      case Behaviour::Truncated:
+        reply.resize(reply.size() / 2);
+        break;
+      case Behaviour::NotFound:
+        res.status = 404;
+        res.set_content("<html><body>404 Not Found</body></html>\n", "text/html");
+        return;
+      case Behaviour::Busy:
+      case Behaviour::Redirect:
+        res.status = 503;
+        res.set_content("<html><body>503 Service Unavailable</body></html>\n", "text/html");
+        return;
+      case Behaviour::TooMany:
+        res.status = 429;
+        res.set_header("Retry-After", "1");
+        res.set_content("<html><body>429 Too Many Requests</body></html>\n", "text/html");
+        return;
+      case Behaviour::Reset:
+        res.set_content_provider(1 << 20, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+          sink.write("{\"response\":", 12);
+          return false;  // drops the connection
+        });
+        return;
+      case Behaviour::Stall:
+        if (!stallOrStop()) {
+          res.status = 503;
+          return;
+        }
+        break;
+      case Behaviour::WrongIds:
+      case Behaviour::Normal:
+        break;
+    }
+    res.set_content(std::move(reply), "application/json; charset=utf-8");
+  });
 
   svr.Get(R"(/sharedfiles/filedetails/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);

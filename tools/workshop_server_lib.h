@@ -14,6 +14,16 @@
 // for the items that <root>/behaviour.txt or setBehaviour() name, one
 // "<key> <behaviour>" per line. The key is a page id, an image name, or an
 // image name with its size suffix (that one form only).
+//
+// It also answers the workshop's details interface:
+//   POST /ISteamRemoteStorage/GetPublishedFileDetails/v1/
+//        itemcount=N&publishedfileids[0]=..    -> {"response": {...}}
+// from the items in <root>/webapi.json (a JSON array of detail objects as
+// the interface writes them, each with its "publishedfileid") and those
+// setApiItem() adds; an id it does not know is answered as gone (result 9).
+// A batch holding an id keyed "api/<id>" misbehaves for the whole batch
+// (toomany, busy, stall, reset, empty, 404, truncated), except "wrongids",
+// which answers that one item under an id that was not asked for.
 
 #include <atomic>
 #include <condition_variable>
@@ -41,9 +51,12 @@ enum class Behaviour {
   Redirect,  // 302 to an address that serves the same file
   Busy,      // 503 with an error page that even holds the session marker
   TooMany,   // 429 with Retry-After and an error page
+  Truncated, // 200 with the first half of the body only
+  WrongIds,  // the interface answers the item under another id
 };
 
-// "empty", "three", "404", "stall", "reset", "redirect", "busy", "toomany";
+// "empty", "three", "404", "stall", "reset", "redirect", "busy", "toomany",
+// "truncated", "wrongids";
 // false for others.
 bool parseBehaviour(const std::string& word, Behaviour& out);
 
@@ -55,6 +68,8 @@ struct WorkshopServerOptions {
   // Pages go out compressed to clients that accept it, as the real workshop
   // does; off, the server's own compression stays out of timings.
   bool compressPages = true;
+  // Every answer waits this long first, as a far-away server would.
+  int latencyMs = 0;
 };
 
 class WorkshopServer {
@@ -74,6 +89,11 @@ class WorkshopServer {
   std::string base() const;        // "http://127.0.0.1:<port>"
   std::string pagePrefix() const;  // base() + "/sharedfiles/filedetails/?id="
   std::string imagePrefix() const; // base() + "/images/"
+  std::string webApiAddress() const;  // base() + the details interface's path
+
+  // Adds or replaces the interface's entry for an item: a JSON object with
+  // at least "publishedfileid" (a string) and "result". False when it is not one.
+  bool setApiItem(const std::string& jsonObject);
 
   void setBehaviour(const std::string& key, Behaviour b);
 
@@ -82,11 +102,15 @@ class WorkshopServer {
   int requestCount() const;
   int connectionCount() const;
   std::vector<std::string> targets() const;
+  // The number of ids of each details request, in order.
+  std::vector<int> apiBatchSizes() const;
 
  private:
   Behaviour behaviourFor(const std::string& key, const std::string& other) const;
   void record(const std::string& target, const std::string& remoteAddr, int remotePort);
   bool stallOrStop();
+  bool waitOrStop(int ms);
+  std::string apiReply(const std::vector<std::string>& ids, Behaviour& batch);
 
   WorkshopServerOptions options_;
   std::unique_ptr<httplib::Server> server_;
@@ -97,8 +121,10 @@ class WorkshopServer {
   std::condition_variable stopped_;
   bool stopping_ = false;
   std::map<std::string, Behaviour> behaviours_;
+  std::map<std::string, std::string> apiItems_;  // id -> its JSON object
   std::set<std::pair<std::string, int>> connections_;
   std::vector<std::string> targets_;
+  std::vector<int> apiBatchSizes_;
 };
 
 }  // namespace qlx::tools

@@ -26,6 +26,8 @@
 #include "dialogs.h"
 #include "search/edit_search.h"
 #include "text.h"
+#include "webapi_menu.h"
+#include "workshop/webapi_update.h"
 
 namespace qlx {
 namespace {
@@ -193,6 +195,7 @@ void EditWindow::wire() {
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { editJumpToNumber(ctx_); }); });
   binding_->onUserCurrentRow([this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
+  addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }, true); });
   for (QLineEdit* box : {minHours_, maxHours_}) box->installEventFilter(this);
 }
 

@@ -39,9 +39,11 @@
 #include "search/main_search.h"
 #include "search/marks.h"
 #include "text.h"
+#include "webapi_menu.h"
 #include "workshop/mod_info.h"
 #include "workshop/page_download.h"
 #include "workshop/preview.h"
+#include "workshop/webapi_update.h"
 
 namespace qlx {
 namespace {
@@ -267,6 +269,7 @@ void MainWindow::wire() {
 
   binding_->onUserCurrentRow([this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
+  addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }); });
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
                      static_cast<QObject*>(picture_), static_cast<QObject*>(noPreview_)})

@@ -50,6 +50,23 @@ class CurlHttp final : public HttpClient {
   CurlHttp& operator=(const CurlHttp&) = delete;
 
   bool get(const std::string& url, std::string& body, const std::function<void()>& idle) override {
+    std::function<bool()> keepGoing;
+    if (idle) keepGoing = [&idle] {
+        idle();
+        return true;
+      };
+    return request(url, nullptr, body, keepGoing);
+  }
+
+  bool post(const std::string& url, const std::string& formBody, std::string& body,
+            const std::function<bool()>& keepGoing) override {
+    return request(url, &formBody, body, keepGoing);
+  }
+
+ private:
+  // One request: a GET, or a POST of formBody when it is set.
+  bool request(const std::string& url, const std::string* formBody, std::string& body,
+               const std::function<bool()>& keepGoing) {
     body.clear();
     // A request started from inside the idle callback would share the one
     // connection with the request in flight: it fails instead.
@@ -58,7 +75,14 @@ class CurlHttp final : public HttpClient {
     status_ = 0;
     buffer_.clear();
     tooBig_ = false;
-    const bool ok = perform(url, idle);
+    if (formBody) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody->size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, formBody->c_str());
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    }
+    const bool ok = perform(url, keepGoing);
+    if (formBody) curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);  // the form is not kept past its request
     inFlight_ = false;
     if (ok && !tooBig_) body.swap(buffer_);
     buffer_.clear();
@@ -66,7 +90,6 @@ class CurlHttp final : public HttpClient {
     return ok && !tooBig_;
   }
 
- private:
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
     auto* me = static_cast<CurlHttp*>(self);
     const size_t n = size * count;
@@ -78,7 +101,7 @@ class CurlHttp final : public HttpClient {
     return n;
   }
 
-  bool perform(const std::string& url, const std::function<void()>& idle) {
+  bool perform(const std::string& url, const std::function<bool()>& idle) {
     using Clock = std::chrono::steady_clock;
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return false;
@@ -98,7 +121,10 @@ class CurlHttp final : public HttpClient {
         break;
       }
       if (idle && Clock::now() - lastIdle >= interval) {
-        idle();
+        if (!idle()) {
+          ok = false;  // abandoned by the caller
+          break;
+        }
         lastIdle = Clock::now();
       }
     }

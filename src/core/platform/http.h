@@ -17,6 +17,18 @@ class HttpClient {
   // (so that a window can keep painting).
   virtual bool get(const std::string& url, std::string& body,
                    const std::function<void()>& idle = {}) = 0;
+  // HTTP POST of a form (application/x-www-form-urlencoded, already
+  // encoded) with the same rules for the reply. keepGoing, when set, is
+  // called now and then while the request is in flight; when it returns
+  // false the request is abandoned and fails. Clients that cannot post fail.
+  virtual bool post(const std::string& url, const std::string& formBody, std::string& body,
+                    const std::function<bool()>& keepGoing = {}) {
+    (void)url;
+    (void)formBody;
+    (void)keepGoing;
+    body.clear();
+    return false;
+  }
   // The HTTP status of the last reply; 0 when the last request got none.
   virtual long lastStatus() const { return 200; }
 };
