@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +29,9 @@
 #include "dialogs.h"
 #include "index/index_building.h"
 #include "control_table.h"
+#include "copy/pictures.h"
+#include "copy_binding.h"
+#include "picture_window.h"
 #include "list_binding.h"
 #include "list_model.h"
 #include "edit_window.h"
@@ -149,6 +153,9 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("青岚匣（Lanshan21 V1.76） - 主窗口"));
   buildControls();
+  copy_ = new CopyBinding(this, {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible,
+                                 &state_.copyBars},
+                          state_.contentFolder, [this] { render(); });
   wire();
   move(50, 50);
   setFixedSize(1004, 834);
@@ -157,8 +164,11 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // EditWindow works on this window's state: it goes first.
+  // EditWindow and PictureWindow work on this window's state: they go
+  // first, and the copy worker ends before the state it reports into.
+  delete pictureWindow_.data();
   delete editWindow_.data();
+  copy_->shutDown();
 }
 
 QWidget* MainWindow::control(const char* name) const {
@@ -248,6 +258,11 @@ void MainWindow::wire() {
   button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
   button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
   button("按钮_新窗口", [this] { openEditWindow(ctx_); });
+  button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
+  button("按钮_图片选择", [this] { fillPictureWindow(ctx_, {state_.list, state_.statusText, state_.log}); });
+  // Esc pauses a running copy and asks whether to cancel it.
+  auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(cancel, &QShortcut::activated, this, [this] { run([this] { copy_->cancel(); }); });
 
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
@@ -337,6 +352,7 @@ void MainWindow::run(const std::function<void()>& handler) {
 void MainWindow::afterHandler() {
   render();
   if (editWindow_) editWindow_->render();
+  if (pictureWindow_) pictureWindow_->render();
   if (state_.busy == 0 && state_.stopRequested) {
     state_.stopRequested = false;
     QTimer::singleShot(0, this, &QWidget::close);
@@ -431,6 +447,22 @@ bool MainWindow::activateEditWindow() {
   return true;
 }
 
+PictureWindow* MainWindow::pictureWindow() const { return pictureWindow_.data(); }
+
+PictureContext* MainWindow::activatePictureWindow() {
+  if (!pictureWindow_) return nullptr;
+  pictureWindow_->show();
+  pictureWindow_->raise();
+  pictureWindow_->activateWindow();
+  return &pictureWindow_->context();
+}
+
+PictureContext* MainWindow::createPictureWindow() {
+  pictureWindow_ = new PictureWindow(ctx_, this);
+  pictureWindow_->show();
+  return &pictureWindow_->context();
+}
+
 EditContext* MainWindow::createEditWindow() {
   editWindow_ = new EditWindow(ctx_, this);
   editWindow_->show();
@@ -444,6 +476,7 @@ void MainWindow::endProgram() {
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   QTimer::singleShot(0, this, [this] {
     if (editWindow_) editWindow_->hide();
+    if (pictureWindow_) pictureWindow_->hide();
     hide();
   });
 }
@@ -490,6 +523,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A running copy asks first; only this window's copy is asked about.
+  if (!copy_->allowsClose()) {
+    event->ignore();
+    return;
+  }
+  // The other windows go with it (their copies stop without a question).
+  delete pictureWindow_.data();
+  delete editWindow_.data();
   event->accept();
 }
 

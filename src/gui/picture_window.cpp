@@ -1,0 +1,254 @@
+#include "picture_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "app/main_state.h"
+#include "control_table.h"
+#include "copy_binding.h"
+#include "list_binding.h"
+#include "text.h"
+
+namespace qlx {
+namespace {
+
+using Kind = ControlKind;
+
+// PictureWindow's controls, one row each: name, kind, parent, place, size, caption.
+const ControlRow kControls[] = {
+    {"分组框1", Kind::Group, nullptr, 8, 8, 1048, 608, "图片选择区"},
+    {"超级列表框1", Kind::List, "分组框1", 8, 16, 1032, 584, ""},
+    {"画板1", Kind::Hidden, nullptr, 400, 232, 256, 145, ""},
+    {"进度条1", Kind::Progress, nullptr, 8, 624, 736, 10, ""},
+    {"进度条2", Kind::Progress, nullptr, 8, 638, 736, 10, ""},
+    {"分组框2", Kind::Group, nullptr, 8, 648, 736, 64, ""},
+    {"编辑框_查找结果", Kind::Memo, "分组框2", 3, 10, 729, 48, ""},
+    {"编辑框_目标目录", Kind::Edit, nullptr, 752, 624, 240, 24, ""},
+    {"选择框_默认目标目录", Kind::Check, nullptr, 1000, 624, 56, 24, "默认目标目录"},
+    {"按钮_选择", Kind::Button, nullptr, 752, 656, 96, 24, "选择"},
+    {"按钮_全选", Kind::Button, nullptr, 856, 656, 96, 24, "全部选择"},
+    {"按钮_全部删除", Kind::Button, nullptr, 960, 656, 96, 24, "全部删除"},
+    {"按钮_取消选择", Kind::Button, nullptr, 752, 688, 96, 24, "取消选择"},
+    {"按钮_复制到", Kind::Button, nullptr, 856, 688, 96, 24, "复制到"},
+    {"按钮_删除", Kind::Button, nullptr, 960, 688, 96, 24, "删除"},
+};
+
+constexpr int kThumbWidth = 192, kThumbHeight = 108;
+
+}  // namespace
+
+PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
+    : QWidget(owner, Qt::Window), ctx_{state_, *this, main} {
+  setObjectName(QStringLiteral("PictureWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("青岚匣 - 图片选择窗口"));
+  buildControls();
+  copy_ = new CopyBinding(this, {CopyWindow::Picture, &state_.log, nullptr, nullptr, &state_.copyBars},
+                          main.state.contentFolder, [this] { render(); });
+  copy_->context().targetBox = &state_.targetBox;
+  wire();
+  move(50, 50);
+  setFixedSize(1072, 747);
+  render();
+}
+
+PictureWindow::~PictureWindow() {
+  // The worker ends before the state it reports into.
+  copy_->shutDown();
+  grid_->disconnect(this);
+}
+
+void PictureWindow::buildControls() {
+  buildControlTable(this, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
+    if (row.kind == Kind::List) {
+      grid_ = new QListWidget(parent);
+      grid_->setViewMode(QListView::IconMode);
+      grid_->setIconSize(QSize(kThumbWidth, kThumbHeight));
+      grid_->setMovement(QListView::Static);
+      grid_->setResizeMode(QListView::Adjust);
+      grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      grid_->setUniformItemSizes(true);
+      grid_->setSpacing(4);
+      return grid_;
+    }
+    // The drawing surface: thumbnails are made off screen, it is never shown.
+    auto* w = new QWidget(parent);
+    w->setVisible(false);
+    return w;
+  });
+  log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
+  target_ = findChild<QLineEdit*>(QStringLiteral("编辑框_目标目录"));
+  useDefault_ = findChild<QCheckBox*>(QStringLiteral("选择框_默认目标目录"));
+}
+
+void PictureWindow::wire() {
+  auto button = [this](const char* name, std::function<void()> handler) {
+    auto* b = findChild<QPushButton*>(QString::fromUtf8(name));
+    connect(b, &QPushButton::clicked, this, [this, handler = std::move(handler)] { run(handler); });
+  };
+  button("按钮_选择", [this] { markHighlightedPictures(ctx_); });
+  button("按钮_全选", [this] { markAllPictures(state_); });
+  button("按钮_取消选择", [this] { unmarkAllPictures(state_); });
+  button("按钮_删除", [this] { deleteCurrentPicture(state_); });
+  button("按钮_全部删除", [this] { deleteAllPictures(state_); });
+  button("按钮_复制到", [this] {
+    copy_->context().useDefaultTarget = state_.useDefaultTarget;
+    copy_->start(markedPictureRows(state_));
+  });
+  connect(grid_, &QListWidget::itemDoubleClicked, this, [this] { run([this] { openPictureFolder(ctx_); }); });
+  // The marks a user ticks on the thumbnails are the state's marks.
+  connect(grid_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (rendering_) return;
+    const int k = grid_->row(item);
+    if (k >= 0 && k < static_cast<int>(state_.items.size()))
+      state_.items[static_cast<size_t>(k)].marked = item->checkState() == Qt::Checked;
+  });
+  connect(target_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.targetBox = fromQ(t); });
+  connect(useDefault_, &QCheckBox::toggled, this, [this](bool on) { state_.useDefaultTarget = on; });
+}
+
+void PictureWindow::pullInputs() {
+  state_.targetBox = fromQ(target_->text());
+  state_.useDefaultTarget = useDefault_->isChecked();
+  if (itemsShown_ != state_.itemsVersion) return;
+  for (int k = 0; k < grid_->count() && k < static_cast<int>(state_.items.size()); ++k)
+    state_.items[static_cast<size_t>(k)].highlighted = grid_->item(k)->isSelected();
+  state_.current = grid_->currentRow();
+}
+
+void PictureWindow::run(const std::function<void()>& handler) {
+  pullInputs();
+  MainState& main = ctx_.main.state;
+  ++state_.busy;
+  ++main.busy;
+  handler();
+  --main.busy;
+  --state_.busy;
+  render();
+  ctx_.main.port.afterHandler();
+}
+
+void PictureWindow::render() {
+  rendering_ = true;
+  if (itemsShown_ != state_.itemsVersion) {
+    itemsShown_ = state_.itemsVersion;
+    grid_->clear();
+    for (const PictureItem& it : state_.items) {
+      auto* item = new QListWidgetItem(toQ(it.id));
+      if (it.image >= 0 && it.image < static_cast<int>(images_.size()))
+        item->setIcon(QIcon(images_[static_cast<size_t>(it.image)]));
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(it.marked ? Qt::Checked : Qt::Unchecked);
+      grid_->addItem(item);
+    }
+    if (state_.current >= 0 && state_.current < grid_->count()) grid_->setCurrentRow(state_.current);
+  } else {
+    for (int k = 0; k < grid_->count() && k < static_cast<int>(state_.items.size()); ++k) {
+      const Qt::CheckState want = state_.items[static_cast<size_t>(k)].marked ? Qt::Checked : Qt::Unchecked;
+      if (grid_->item(k)->checkState() != want) grid_->item(k)->setCheckState(want);
+    }
+  }
+  rendering_ = false;
+  renderLog(log_, state_.log, logShown_);
+  const QString target = toQ(state_.targetBox);
+  if (target_->text() != target) target_->setText(target);
+  if (useDefault_->isChecked() != state_.useDefaultTarget) useDefault_->setChecked(state_.useDefaultTarget);
+  copy_->render();
+  if (state_.busy == 0 && closeRequested_) {
+    closeRequested_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+QImage PictureWindow::thumbnail(const QString& path) {
+  QImageReader reader(path);
+  const QSize full = reader.size();
+  if (full.isValid() && !full.isEmpty()) {
+    // Decoded straight at the thumbnail's size: a JPEG reader then scales
+    // in its transform and never holds the full picture.
+    QSize fit = full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio);
+    reader.setScaledSize(fit.expandedTo(QSize(1, 1)));
+  }
+  QImage picture = reader.read();
+  if (picture.isNull()) return {};
+  if (picture.width() > kThumbWidth || picture.height() > kThumbHeight)
+    picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_ARGB32);
+  thumb.fill(Qt::white);
+  {
+    QPainter p(&thumb);
+    p.drawImage((kThumbWidth - picture.width()) / 2, (kThumbHeight - picture.height()) / 2, picture);
+  }
+  // White is the transparent colour: it shows the grid's background.
+  for (int y = 0; y < thumb.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(thumb.scanLine(y));
+    for (int x = 0; x < thumb.width(); ++x)
+      if ((line[x] & 0xFFFFFFu) == 0xFFFFFFu) line[x] = 0;
+  }
+  return thumb;
+}
+
+std::vector<int> PictureWindow::makeThumbnails(const std::vector<std::string>& files) {
+  std::vector<QImage> made(files.size());
+  std::vector<QString> paths;
+  for (const auto& f : files) paths.push_back(toQ(f));
+  // Decoding is the cost; the previews are decoded side by side.
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next++) < paths.size();) made[k] = thumbnail(paths[k]);
+  };
+  const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < helpers && t + 1 < paths.size(); ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+
+  newImages_.clear();
+  std::vector<int> indices;
+  for (const QImage& image : made) {
+    if (image.isNull()) {
+      indices.push_back(-1);
+      continue;
+    }
+    indices.push_back(static_cast<int>(newImages_.size()));
+    newImages_.push_back(QPixmap::fromImage(image));
+  }
+  return indices;
+}
+
+void PictureWindow::useNewThumbnails() {
+  grid_->clear();
+  images_ = std::move(newImages_);
+  newImages_.clear();
+  // The items are rebuilt from the state at the next render.
+  itemsShown_ = ~uint64_t{0};
+}
+
+void PictureWindow::focusGrid() { grid_->setFocus(Qt::OtherFocusReason); }
+
+void PictureWindow::closeEvent(QCloseEvent* event) {
+  if (state_.busy > 0) {
+    // A handler or a fill is running further down the stack: the window
+    // closes once it has returned.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  if (!copy_->allowsClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace qlx
