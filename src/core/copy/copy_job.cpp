@@ -71,9 +71,9 @@ bool CopyJob::checkpoint() {
   return !stopping_.load();
 }
 
-bool CopyJob::waitFinish() {
+bool CopyJob::waitFinish(int ms) {
   std::unique_lock lock(mutex_);
-  return !wake_.wait_for(lock, std::chrono::milliseconds(finishWaitMs), [this] { return stopping_.load(); });
+  return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
 }
 
 void CopyJob::pause() {
@@ -110,15 +110,16 @@ void CopyJob::start(CopyView view, CopyPort& port) {
   stop();
   running_ = true;
   const uint64_t generation = generation_;
-  worker_ = std::thread([this, view, &port, generation] { runAs(generation, view, port); });
+  const int waitMs = finishWaitMs;
+  worker_ = std::thread([this, view, &port, generation, waitMs] { runAs(generation, waitMs, view, port); });
 }
 
 void CopyJob::run(const CopyView& view, CopyPort& port) {
   running_ = true;
-  runAs(generation_, view, port);
+  runAs(generation_, finishWaitMs, view, port);
 }
 
-void CopyJob::runAs(uint64_t generation, const CopyView& view, CopyPort& port) {
+void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port) {
   // Every change to the window goes through its thread, and only while no
   // later copy or stop has come since.
   auto post = [&](std::function<void()> update) {
@@ -231,7 +232,7 @@ void CopyJob::runAs(uint64_t generation, const CopyView& view, CopyPort& port) {
   // The button comes back before the pause, so a new copy may start in it.
   running_ = false;
   post([] {});
-  if (!waitFinish()) return;
+  if (!waitFinish(waitMs)) return;
   post([this, view] {
     // A copy started in the pause owns the status line and bars now.
     if (running()) return;

@@ -79,7 +79,8 @@ class CopyJob {
   std::vector<std::string> failedTargets, failedSources;
   int64_t copied = 0;
 
-  // The pause between the report and resetting the bars (tests shorten it).
+  // The pause between the report and resetting the bars (tests shorten
+  // it); a worker takes it when it starts.
   int finishWaitMs = 3000;
 
   // True from the start of a copy until it has reported (the copy button
@@ -112,8 +113,8 @@ class CopyJob {
   // Waits while paused; false once a stop is asked.
   bool checkpoint();
   // Waits the finishing pause; false when stopped meanwhile.
-  bool waitFinish();
-  void runAs(uint64_t generation, const CopyView& view, CopyPort& port);
+  bool waitFinish(int ms);
+  void runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port);
 
   std::thread worker_;
   std::atomic<bool> running_{false};
