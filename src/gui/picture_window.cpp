@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,7 +12,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+
+#include <jpeglib.h>
 
 #include "app/main_state.h"
 #include "control_table.h"
@@ -44,6 +51,81 @@ const ControlRow kControls[] = {
 };
 
 constexpr int kThumbWidth = 192, kThumbHeight = 108;
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void onJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void quietJpeg(j_common_ptr) {}
+
+// A JPEG file decoded by the decoder's own scaling, 1/2 to 1/8 of its size,
+// as small as still covers the box: a huge picture is never held whole. Only
+// plain C data lives across the error jump. A null image when the file is
+// not a JPEG this path can read.
+QImage decodeJpegReduced(const QString& path, QSize box) {
+  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!f) return {};
+  jpeg_decompress_struct c;
+  JpegError err;
+  c.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = onJpegError;
+  err.mgr.output_message = quietJpeg;
+  unsigned char* volatile pixels = nullptr;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&c);
+    std::fclose(f);
+    std::free(pixels);
+    return {};
+  }
+  jpeg_create_decompress(&c);
+  jpeg_stdio_src(&c, f);
+  jpeg_read_header(&c, TRUE);
+  if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&c);
+    std::fclose(f);
+    return {};
+  }
+  c.scale_num = 1;
+  c.scale_denom = 8;
+  while (c.scale_denom > 1 && (c.image_width / c.scale_denom < static_cast<JDIMENSION>(box.width()) ||
+                               c.image_height / c.scale_denom < static_cast<JDIMENSION>(box.height())))
+    c.scale_denom /= 2;
+  c.out_color_space = JCS_RGB;
+  c.dct_method = JDCT_IFAST;
+  c.do_fancy_upsampling = FALSE;
+  c.do_block_smoothing = FALSE;
+  jpeg_start_decompress(&c);
+  // A thumbnail needs about two source rows per row it shows: the others
+  // are skipped, which spares their colour conversion and upsampling.
+  const size_t width = c.output_width, stride = width * 3;
+  const JDIMENSION step = std::max<JDIMENSION>(1, c.output_height / (2 * static_cast<JDIMENSION>(box.height())));
+  const size_t rows = (c.output_height + step - 1) / step;
+  pixels = static_cast<unsigned char*>(std::malloc(stride * rows));
+  if (!pixels) std::longjmp(err.jump, 1);
+  size_t got = 0;
+  while (c.output_scanline < c.output_height && got < rows) {
+    JSAMPROW row = pixels + got * stride;
+    if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
+    ++got;
+    const JDIMENSION left = c.output_height - c.output_scanline;
+    if (step > 1 && left > 0) jpeg_skip_scanlines(&c, std::min(step - 1, left));
+  }
+  const QSize shown = QSize(static_cast<int>(c.output_width), static_cast<int>(c.output_height))
+                          .scaled(box, Qt::KeepAspectRatio)
+                          .expandedTo(QSize(1, 1));
+  jpeg_abort_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  std::fclose(f);
+  QImage image(static_cast<int>(width), static_cast<int>(got), QImage::Format_RGB888);
+  for (size_t y = 0; y < got; ++y) std::memcpy(image.scanLine(static_cast<int>(y)), pixels + y * stride, stride);
+  std::free(pixels);
+  if (image.isNull()) return {};
+  // The rows read stand for the whole height.
+  image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return image;
+}
 
 }  // namespace
 
@@ -171,15 +253,15 @@ void PictureWindow::render() {
 }
 
 QImage PictureWindow::thumbnail(const QString& path) {
-  QImageReader reader(path);
-  const QSize full = reader.size();
-  if (full.isValid() && !full.isEmpty()) {
-    // Decoded straight at the thumbnail's size: a JPEG reader then scales
-    // in its transform and never holds the full picture.
-    QSize fit = full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio);
-    reader.setScaledSize(fit.expandedTo(QSize(1, 1)));
+  QImage picture = decodeJpegReduced(path, QSize(kThumbWidth, kThumbHeight));
+  if (picture.isNull()) {
+    // Other formats (a preview may be a PNG or GIF under its .jpg name).
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty())
+      reader.setScaledSize(full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    picture = reader.read();
   }
-  QImage picture = reader.read();
   if (picture.isNull()) return {};
   if (picture.width() > kThumbWidth || picture.height() > kThumbHeight)
     picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
