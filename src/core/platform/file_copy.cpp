@@ -23,6 +23,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   bool ok() const { return fd_ >= 0; }
   // Closes now; false when the close reported a write error.
   bool close() {
@@ -54,6 +58,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 // Copies the bytes of in to out; Stopped when progress says so.
 FileCopyResult copyBytes(int in, int out, int64_t total, const CopyProgressFn& progress) {
   if (progress && !progress(total, 0)) return FileCopyResult::Stopped;
+  if (total == 0) return FileCopyResult::Copied;
   constexpr size_t kBuffer = 1 << 20;
   std::unique_ptr<char[]> buffer;
   bool kernelCopy = true;
@@ -79,7 +84,20 @@ FileCopyResult copyBytes(int in, int out, int64_t total, const CopyProgressFn& p
     if (n == 0) return FileCopyResult::Copied;
     done += n;
     if (progress && !progress(total, done)) return FileCopyResult::Stopped;
+    // The size read at the start is what is copied: no further call just
+    // to meet the end (a file that shrank meanwhile ends above).
+    if (done >= total) return FileCopyResult::Copied;
   }
+}
+
+// The process's file creation mask, read once.
+mode_t creationMask() {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
 }
 
 std::atomic<unsigned> scratchCounter{0};
@@ -96,23 +114,27 @@ FileCopyResult copyFileReplacing(std::string_view source, std::string_view targe
   struct stat src;
   if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return FileCopyResult::Failed;
 
-  struct stat old;
-  const bool replacing = ::stat(to.c_str(), &old) == 0;
-  // Copying a file onto itself would only risk it.
-  if (replacing && old.st_dev == src.st_dev && old.st_ino == src.st_ino) return FileCopyResult::Failed;
-
   // A new file is written under its own name; an existing one is replaced
-  // only by a finished copy.
+  // only by a finished copy, written beside it.
+  const mode_t mode = src.st_mode & 07777;
   std::string written = to.native();
-  if (replacing)
+  Fd out(::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  const bool replacing = !out.ok() && errno == EEXIST;
+  if (replacing) {
+    struct stat old;
+    // Copying a file onto itself would only risk it.
+    if (::stat(to.c_str(), &old) != 0 || (old.st_dev == src.st_dev && old.st_ino == src.st_ino))
+      return FileCopyResult::Failed;
     written += ".qlx-" + std::to_string(::getpid()) + "-" + std::to_string(scratchCounter++) + ".part";
-  Fd out(::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    out.reset(::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  }
   if (!out.ok()) return FileCopyResult::Failed;
 
   FileCopyResult result = copyBytes(in.get(), out.get(), static_cast<int64_t>(src.st_size), progress);
   if (result == FileCopyResult::Copied) {
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    if (::fchmod(out.get(), src.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
+    // The permission bits the creation mask took away are put back.
+    if (((mode & ~creationMask()) != mode && ::fchmod(out.get(), mode) != 0) || ::futimens(out.get(), times) != 0)
       result = FileCopyResult::Failed;
   }
   if (!out.close() && result == FileCopyResult::Copied) result = FileCopyResult::Failed;
