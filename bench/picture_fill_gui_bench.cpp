@@ -106,7 +106,9 @@ Corpus& corpus() {
   return c;
 }
 
-void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
+// cold: every thumbnail decoded; warm: a refill with the same previews,
+// served from the thumbnails kept for the run.
+void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   Corpus& c = corpus();
   qlx::MainWindow w(c.dir);
   w.setFinishWait(0);
@@ -114,7 +116,10 @@ void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
   w.startUp();
   w.state().list.setAllMarked(true);
   auto& s = w.state();
+  qlx::PictureWindow::clearThumbnailCache();
+  if (!cold) qlx::fillPictureWindow(w.context(), {s.list, s.statusText, s.log});
   for (auto _ : st) {
+    if (cold) qlx::PictureWindow::clearThumbnailCache();
     qlx::fillPictureWindow(w.context(), {s.list, s.statusText, s.log});
     w.afterHandler();
   }
@@ -124,7 +129,11 @@ void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
   st.counters["side_px"] = previewSide();
   st.counters["file_MB"] = static_cast<double>(c.previewBytes) / (1 << 20);
 }
+void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) { fillWith76HugePreviews(st, true); }
 BENCHMARK(BM_FillPictureWindowWith76HugePreviews)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RefillPictureWindowWith76HugePreviews(benchmark::State& st) { fillWith76HugePreviews(st, false); }
+BENCHMARK(BM_RefillPictureWindowWith76HugePreviews)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

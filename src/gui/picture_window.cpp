@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +54,19 @@ const ControlRow kControls[] = {
 };
 
 constexpr int kThumbWidth = 192, kThumbHeight = 108;
+
+// Thumbnails made this run: a full grid is about 6 MB, the cache at most
+// seven of them.
+struct CachedThumbnail {
+  qint64 size = -1;
+  QDateTime modified;
+  QImage image;
+};
+constexpr int kCachedThumbnails = 512;
+QHash<QString, CachedThumbnail>& thumbnailCache() {
+  static QHash<QString, CachedThumbnail> cache;
+  return cache;
+}
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -280,20 +296,35 @@ QImage PictureWindow::thumbnail(const QString& path) {
   return thumb;
 }
 
+void PictureWindow::clearThumbnailCache() { thumbnailCache().clear(); }
+
 std::vector<int> PictureWindow::makeThumbnails(const std::vector<std::string>& files) {
   std::vector<QImage> made(files.size());
   std::vector<QString> paths;
-  for (const auto& f : files) paths.push_back(toQ(f));
+  std::vector<QFileInfo> infos;
+  std::vector<size_t> toDecode;
+  auto& cache = thumbnailCache();
+  for (size_t k = 0; k < files.size(); ++k) {
+    paths.push_back(toQ(files[k]));
+    infos.emplace_back(paths.back());
+    const auto hit = cache.constFind(paths.back());
+    if (hit != cache.constEnd() && hit->size == infos.back().size() && hit->modified == infos.back().lastModified())
+      made[k] = hit->image;
+    else
+      toDecode.push_back(k);
+  }
   // Decoding is the cost; the previews are decoded side by side.
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t k; (k = next++) < paths.size();) made[k] = thumbnail(paths[k]);
+    for (size_t i; (i = next++) < toDecode.size();) made[toDecode[i]] = thumbnail(paths[toDecode[i]]);
   };
   const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < helpers && t + 1 < paths.size(); ++t) threads.emplace_back(work);
+  for (unsigned t = 0; t < helpers && t + 1 < toDecode.size(); ++t) threads.emplace_back(work);
   work();
   for (auto& t : threads) t.join();
+  if (cache.size() + static_cast<qsizetype>(toDecode.size()) > kCachedThumbnails) cache.clear();
+  for (size_t k : toDecode) cache.insert(paths[k], {infos[k].size(), infos[k].lastModified(), made[k]});
 
   newImages_.clear();
   std::vector<int> indices;

@@ -43,6 +43,9 @@ class PictureWindow final : public QWidget, public PicturePort {
   // showing the grid's background, decoded at a reduced size where the
   // format allows. A null image when the file gives no picture.
   static QImage thumbnail(const QString& path);
+  // Thumbnails are kept for the run, by file, size and time: a refill with
+  // the same previews decodes nothing; a changed preview is decoded again.
+  static void clearThumbnailCache();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -101,7 +101,11 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   QVERIFY(fs::exists(local(target) / "3003" / "readme.txt"));
   QVERIFY(!fs::exists(local(target) / "3001"));
 
-  // Refilled from EditWindow: the same window, its items and marks replaced.
+  // Refilled from EditWindow: the same window, its items and marks replaced;
+  // a preview changed since is shown as it is now.
+  writePreview(dir.contentFolder(), "3001", Qt::green);
+  fs::last_write_time(local(dir.contentFolder()) / "3001" / "3001.jpg",
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
   EditWindow* e = w->editWindow();
   e->state().list.setMarked(0, true);
@@ -109,6 +113,8 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   QCOMPARE(w->pictureWindow(), p);
   QCOMPARE(grid->count(), 1);
   QCOMPARE(grid->item(0)->checkState(), Qt::Unchecked);
+  const QImage changed = grid->item(0)->icon().pixmap(192, 108).toImage();
+  QVERIFY(qGreen(changed.pixel(96, 54)) > 200 && qRed(changed.pixel(96, 54)) < 60);
 
   QPointer<PictureWindow> gone = p;
   p->close();
