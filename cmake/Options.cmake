@@ -14,6 +14,11 @@ if(QLX_SANITIZE)
   target_link_options(qlx_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(QLX_TSAN)
+  target_compile_options(qlx_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qlx_options INTERFACE -fsanitize=thread)
+endif()
+
 if(QLX_FUZZ)
   target_compile_options(qlx_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(qlx_options INTERFACE -fsanitize=address,undefined)

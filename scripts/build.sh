@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration into build/<name>.
-#   scripts/build.sh release|asan|fuzz
+#   scripts/build.sh release|asan|tsan|fuzz
+# tsan builds only the copy tests, the one part of the program with threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-release}
+targets=()
 case "$name" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQLX_SANITIZE=ON -DQLX_BUILD_BENCH=OFF) ;;
+  tsan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLX_TSAN=ON -DQLX_BUILD_GUI=OFF -DQLX_BUILD_BENCH=OFF)
+           targets=(--target qlx_copy_tests) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLX_FUZZ=ON -DQLX_BUILD_GUI=OFF
                  -DQLX_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$name" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$name" -j "$(nproc)"
+cmake --build "build/$name" -j "$(nproc)" "${targets[@]}"

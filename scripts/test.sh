@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the plain build, the build under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the page fuzzers for a
-# fixed time.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the copy tests under
+# ThreadSanitizer, and the page fuzzers for a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,6 +16,10 @@ ctest --test-dir build/release --output-on-failure -j 2
 echo "== sanitizer build"
 bash scripts/build.sh asan
 ctest --test-dir build/asan --output-on-failure -j 2
+
+echo "== thread sanitizer build (copy tests)"
+bash scripts/build.sh tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/qlx_copy_tests
 
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzzing"

@@ -20,6 +20,14 @@ void inform(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+bool askYesNo(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："), text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setObjectName(QStringLiteral("questionBox"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 QString pickFolder(QWidget* parent, const QString& title, const QString& start) {
   QFileDialog dialog(parent, title, start);
   dialog.setObjectName(QStringLiteral("folderDialog"));

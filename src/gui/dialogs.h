@@ -13,6 +13,8 @@ namespace dialogs {
 bool confirm(QWidget* parent, const QString& text);
 // Box with only an OK button and the caption "信息：".
 void inform(QWidget* parent, const QString& text);
+// Yes/No box with the warning icon and the caption "信息："; true for Yes.
+bool askYesNo(QWidget* parent, const QString& text);
 // Folder picker; an empty text when cancelled.
 QString pickFolder(QWidget* parent, const QString& title, const QString& start);
 // File picker for opening; an empty text when cancelled.

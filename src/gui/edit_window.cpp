@@ -18,6 +18,8 @@
 
 #include "control_table.h"
 #include "header_sort.h"
+#include "copy/pictures.h"
+#include "copy_binding.h"
 #include "list_binding.h"
 #include "sort_window.h"
 #include "maintenance/categories.h"
@@ -116,6 +118,8 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 编辑窗口"));
   buildControls();
+  copy_ = new CopyBinding(this, {CopyWindow::Edit, &state_.log, &state_.statusText, nullptr, &state_.copyBars},
+                          main.state.contentFolder, [this] { render(); });
   wire();
   move(50, 50);
   setFixedSize(998, 619);
@@ -123,6 +127,8 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
 }
 
 EditWindow::~EditWindow() {
+  // The copy worker ends before the state it reports into.
+  copy_->shutDown();
   // The children go after this body; nothing they signal on the way may
   // reach a handler any more.
   for (QLineEdit* box : {minHours_, maxHours_}) box->removeEventFilter(this);
@@ -181,6 +187,8 @@ void EditWindow::wire() {
   button("按钮_查找名称", [this] { editSearch(ctx_, EditSearch::Name); });
   button("按钮_查找分类", [this] { editSearch(ctx_, EditSearch::Category); });
   button("按钮_选中作者查作品", [this] { editFindAuthorsWorks(ctx_); });
+  button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
+  button("按钮_图片选择", [this] { fillPictureWindow(ctx_.main, {state_.list, state_.statusText, state_.log}); });
 
   // Column clicks and the sort window share MainWindow's sort state; 序号
   // and 编码 sort as numbers, 更新日期 as a date.
@@ -306,6 +314,11 @@ void EditWindow::closeEvent(QCloseEvent* event) {
     // stops after its current item, and the window closes once it has returned.
     closeRequested_ = true;
     state_.stopRequested = true;
+    event->ignore();
+    return;
+  }
+  // A running copy asks first.
+  if (!copy_->allowsClose()) {
     event->ignore();
     return;
   }

@@ -12,6 +12,7 @@ class QPlainTextEdit;
 
 namespace qlx {
 
+class CopyBinding;
 class ListBinding;
 
 // EditWindow: lays out the controls, forwards their events to the core and
@@ -27,6 +28,8 @@ class EditWindow final : public QWidget, public EditPort {
 
   EditState& state() { return state_; }
   EditContext& context() { return ctx_; }
+  // The copy behind 按钮_复制到.
+  CopyBinding& copy() { return *copy_; }
   void render();
 
   // EditPort
@@ -56,6 +59,7 @@ class EditWindow final : public QWidget, public EditPort {
   EditState state_;
   EditContext ctx_;
   ListBinding* binding_ = nullptr;
+  CopyBinding* copy_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* minHours_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +31,9 @@
 #include "header_sort.h"
 #include "index/index_building.h"
 #include "control_table.h"
+#include "copy/pictures.h"
+#include "copy_binding.h"
+#include "picture_window.h"
 #include "list_binding.h"
 #include "list_model.h"
 #include "edit_window.h"
@@ -153,6 +157,9 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("青岚匣（Lanshan21 V1.76） - 主窗口"));
   buildControls();
+  copy_ = new CopyBinding(this, {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible,
+                                 &state_.copyBars},
+                          state_.contentFolder, [this] { render(); });
   wire();
   move(50, 50);
   setFixedSize(1004, 834);
@@ -161,8 +168,11 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // EditWindow works on this window's state: it goes first.
+  // EditWindow and PictureWindow work on this window's state: they go
+  // first, and the copy worker ends before the state it reports into.
+  delete pictureWindow_.data();
   delete editWindow_.data();
+  copy_->shutDown();
 }
 
 QWidget* MainWindow::control(const char* name) const {
@@ -256,6 +266,11 @@ void MainWindow::wire() {
   button("按钮_恢复", [this] { restoreIndex(ctx_); });
   installHeaderSort(list_, state_.sort, state_.list, mainListColumns(), state_.statusText,
                     [this](const std::function<void()>& handler) { run(handler); });
+  button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
+  button("按钮_图片选择", [this] { fillPictureWindow(ctx_, {state_.list, state_.statusText, state_.log}); });
+  // Esc pauses a running copy and asks whether to cancel it.
+  auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(cancel, &QShortcut::activated, this, [this] { run([this] { copy_->cancel(); }); });
 
   connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
   connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
@@ -346,6 +361,7 @@ void MainWindow::run(const std::function<void()>& handler) {
 void MainWindow::afterHandler() {
   render();
   if (editWindow_) editWindow_->render();
+  if (pictureWindow_) pictureWindow_->render();
   if (state_.busy == 0 && state_.stopRequested) {
     state_.stopRequested = false;
     QTimer::singleShot(0, this, &QWidget::close);
@@ -440,6 +456,22 @@ bool MainWindow::activateEditWindow() {
   return true;
 }
 
+PictureWindow* MainWindow::pictureWindow() const { return pictureWindow_.data(); }
+
+PictureContext* MainWindow::activatePictureWindow() {
+  if (!pictureWindow_) return nullptr;
+  pictureWindow_->show();
+  pictureWindow_->raise();
+  pictureWindow_->activateWindow();
+  return &pictureWindow_->context();
+}
+
+PictureContext* MainWindow::createPictureWindow() {
+  pictureWindow_ = new PictureWindow(ctx_, this);
+  pictureWindow_->show();
+  return &pictureWindow_->context();
+}
+
 EditContext* MainWindow::createEditWindow() {
   editWindow_ = new EditWindow(ctx_, this);
   editWindow_->show();
@@ -453,6 +485,7 @@ void MainWindow::endProgram() {
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   QTimer::singleShot(0, this, [this] {
     if (editWindow_) editWindow_->hide();
+    if (pictureWindow_) pictureWindow_->hide();
     hide();
   });
 }
@@ -507,9 +540,10 @@ bool MainWindow::pickOpenFile(const std::string& filter, const std::string& fold
 }
 
 void MainWindow::closeOtherWindows() {
-  // A restore runs only while no other handler does, so no EditWindow
-  // handler is on the stack: the window can go at once.
-  delete editWindow_.data();
+  // A restore runs only while no other handler does. The windows close as
+  // if the user closed them: a running copy of theirs asks first.
+  if (editWindow_) editWindow_->close();
+  if (pictureWindow_) pictureWindow_->close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -520,6 +554,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A running copy asks first; only this window's copy is asked about.
+  if (!copy_->allowsClose()) {
+    event->ignore();
+    return;
+  }
+  // The other windows go with it (their copies stop without a question).
+  delete pictureWindow_.data();
+  delete editWindow_.data();
   event->accept();
   // The program ends with MainWindow: EditWindow goes with it (no handler of
   // its own is running now, those count in busy too).

@@ -17,8 +17,10 @@ class QGroupBox;
 
 namespace qlx {
 
+class CopyBinding;
 class EditWindow;
 class ListBinding;
+class PictureWindow;
 class ListModel;
 
 // MainWindow: lays out the controls, forwards their events to the core and
@@ -57,6 +59,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   void selectCurrentRow(int row) override;
   bool activateEditWindow() override;
   EditContext* createEditWindow() override;
+  PictureContext* activatePictureWindow() override;
+  PictureContext* createPictureWindow() override;
   void endProgram() override;
   void afterHandler() override;
 
@@ -65,6 +69,10 @@ class MainWindow final : public QMainWindow, public MainPort {
   bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override;
   bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override;
   void closeOtherWindows() override;
+  // The open PictureWindow; nullptr when there is none.
+  PictureWindow* pictureWindow() const;
+  // The copy behind 按钮_复制到.
+  CopyBinding& copy() { return *copy_; }
 
   // The twelve controls LockMainControls disables, in its order.
   static const QStringList& lockedControlNames();
@@ -104,6 +112,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   bool startPictureShown_ = false;
   ListBinding* binding_ = nullptr;
   QPointer<EditWindow> editWindow_;
+  QPointer<PictureWindow> pictureWindow_;
+  CopyBinding* copy_ = nullptr;
   int lockDepth_ = 0;
   QElapsedTimer sinceRender_;
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/list_state.h"
+#include "copy/copy_view.h"
 #include "index/record.h"
 #include "sort/list_sort.h"
 
@@ -15,6 +16,7 @@ namespace qlx {
 class IndexStore;
 class HttpClient;
 struct EditContext;
+struct PictureContext;
 
 // Controls that operations move the input focus to or select text in.
 enum class Control { List, SearchCondition, JumpBox };
@@ -45,6 +47,8 @@ struct MainState {
   // The status line 编辑框_复制框.
   bool statusVisible = false;
   std::string statusText;
+  // The copy's progress bars, hidden between copies.
+  CopyBars copyBars{false};
 
   // The search row and the jump box.
   std::string searchItem;       // shown text of 组合框_查找项目
@@ -102,6 +106,10 @@ class MainPort {
   virtual bool activateEditWindow() { return false; }
   // Creates and shows EditWindow (there is none); nullptr when it cannot be.
   virtual EditContext* createEditWindow() { return nullptr; }
+  // Brings PictureWindow to the front; its context, or nullptr when there is none.
+  virtual PictureContext* activatePictureWindow() { return nullptr; }
+  // Creates and shows PictureWindow (there is none); nullptr when it cannot be.
+  virtual PictureContext* createPictureWindow() { return nullptr; }
   // Closes every window and ends the program once the running handler returns.
   virtual void endProgram() {}
   // Another window's handler changed this state: render it, and close the

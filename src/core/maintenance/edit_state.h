@@ -34,6 +34,7 @@ struct EditState {
   std::string log;
   void appendLog(std::string_view text) { log.append(text); }
   std::string statusText;
+  CopyBars copyBars;  // 进度条1 and 进度条2, always shown
 
   bool progress = true;        // 选择框_进度显示
   bool fuzzy = true;           // 选择框_模糊查找

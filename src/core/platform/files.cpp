@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -224,6 +226,47 @@ std::u16string listingKey(std::string_view s) {
   return key;
 }
 }  // namespace
+
+namespace {
+std::vector<std::string> inListingOrder(std::vector<std::pair<std::u16string, std::string>>& keyed) {
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& k : keyed) names.push_back(std::move(k.second));
+  return names;
+}
+}  // namespace
+
+FolderEntries listFolder(std::string_view folder) {
+  std::vector<std::pair<std::u16string, std::string>> folders, files;
+  DIR* d = ::opendir(nativePath(folder).c_str());
+  if (!d) return {};
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      // Links are followed for the kind; a broken one is a file.
+      struct stat st;
+      isFolder = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    auto& to = isFolder ? folders : files;
+    to.emplace_back(listingKey(name), fromNativePath(fs::path(std::string(name))));
+  }
+  ::closedir(d);
+  return {inListingOrder(folders), inListingOrder(files)};
+}
+
+bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode) {
+  struct stat st;
+  if (::stat(nativePath(folder).c_str(), &st) != 0) return false;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool makeDirectory(std::string_view path) { return ::mkdir(nativePath(path).c_str(), 0777) == 0; }
 
 std::vector<std::string> listSubfolders(std::string_view folder) {
   // The order the Windows file system lists a folder in: by name as UTF-16

@@ -51,4 +51,21 @@ bool canCreateFileIn(std::string_view folder);
 // Empty when the folder is missing or unreadable.
 std::vector<std::string> listSubfolders(std::string_view folder);
 
+// One read of a folder: the names of its sub-folders and of everything else
+// in it (files, links to files, broken links, special files), each in the
+// order listSubfolders uses. A link to a folder counts as a folder.
+// Both empty when the folder is missing or unreadable.
+struct FolderEntries {
+  std::vector<std::string> folders;
+  std::vector<std::string> files;
+};
+FolderEntries listFolder(std::string_view folder);
+
+// The identity of a folder on its disk (device and inode), to notice a
+// folder met twice through links; false when it cannot be read.
+bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode);
+
+// Creates one folder (its parent must exist); false when it was not made.
+bool makeDirectory(std::string_view path);
+
 }  // namespace qlx

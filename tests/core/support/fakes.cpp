@@ -39,6 +39,42 @@ bool FakePort::confirm(const std::string& text) {
   return a;
 }
 
+bool FakeCopyPort::confirm(const std::string& text) {
+  confirms.push_back(text);
+  if (confirmAnswers.empty()) return true;
+  const bool a = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return a;
+}
+
+bool FakeCopyPort::askYesNo(const std::string& text) {
+  questions.push_back(text);
+  if (whileAsking) whileAsking();
+  if (yesNoAnswers.empty()) return true;
+  const bool a = yesNoAnswers.front();
+  yesNoAnswers.pop_front();
+  return a;
+}
+
+void FakeCopyPort::post(std::function<void()> update) {
+  if (onPost) onPost();
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(update));
+}
+
+int FakeCopyPort::drain() {
+  std::deque<std::function<void()>> now;
+  {
+    std::lock_guard lock(mutex_);
+    now.swap(posted_);
+  }
+  for (auto& f : now) {
+    f();
+    if (afterUpdate) afterUpdate();
+  }
+  return static_cast<int>(now.size());
+}
+
 void FakePort::processEvents(int) {
   calls.push_back("events");
   if (state) statusSeen.push_back(state->statusText);

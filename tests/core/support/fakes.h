@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <mutex>
+
 #include "app/main_state.h"
+#include "copy/copy_job.h"
 #include "maintenance/edit_state.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
@@ -98,6 +101,20 @@ class FakePort : public MainPort {
     return editWindow;
   }
   void endProgram() override { ended = true; }
+
+  // PictureWindow as MainWindow's port sees it: created on request.
+  PictureContext* pictureWindow = nullptr;
+  std::function<PictureContext*()> makePictureWindow;
+  int pictureActivations = 0;
+  PictureContext* activatePictureWindow() override {
+    if (pictureWindow) ++pictureActivations;
+    return pictureWindow;
+  }
+  PictureContext* createPictureWindow() override {
+    calls.push_back("createPictures");
+    pictureWindow = makePictureWindow ? makePictureWindow() : nullptr;
+    return pictureWindow;
+  }
 };
 
 // What EditWindow operations ask of their window.
@@ -149,6 +166,39 @@ struct EditFixture : MainFixture {
   EditFixture() {
     port.makeEditWindow = [this] { return &edit; };
   }
+};
+
+// A copy button's window: scripted answers, and the worker's updates held
+// until the test runs them on its own thread (as the window's thread would).
+class FakeCopyPort : public CopyPort {
+ public:
+  std::deque<bool> confirmAnswers, yesNoAnswers;  // empty: OK / Yes
+  std::vector<std::string> confirms, informs, questions;
+  bool pickResult = false;
+  std::string pickPath;
+  int picks = 0;
+  // Runs on the worker thread for every update it posts.
+  std::function<void()> onPost;
+  // Runs while a Yes/No question is on screen, before it is answered.
+  std::function<void()> whileAsking;
+
+  bool pickFolder(const std::string&, std::string& path) override {
+    ++picks;
+    if (pickResult) path = pickPath;
+    return pickResult;
+  }
+  bool confirm(const std::string& text) override;
+  void inform(const std::string& text) override { informs.push_back(text); }
+  bool askYesNo(const std::string& text) override;
+  void post(std::function<void()> update) override;
+  // Runs on the test's thread after each update drain() runs.
+  std::function<void()> afterUpdate;
+  // Runs the updates posted so far; how many ran.
+  int drain();
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> posted_;
 };
 
 // GBK text from UTF-8 source text.

@@ -1,0 +1,318 @@
+#include "copy/copy_job.h"
+
+#include <chrono>
+#include <set>
+#include <utility>
+
+#include "app/main_state.h"
+#include "platform/codepage.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "search/main_search.h"
+
+namespace qlx {
+
+namespace {
+
+constexpr const char* kPickTitle = "选择要复制到的文件夹";
+constexpr const char* kNoTarget = "未选择要复制到的文件夹，按确定键返回。";
+constexpr const char* kCancelQuestion = "正在复制文件中，是否强制取消？";
+constexpr const char* kCloseQuestion = "正在复制文件中，是否强制关闭？";
+
+void walk(const std::string& folder, CopyTree& tree, const std::atomic<bool>* stop,
+          std::set<std::pair<uint64_t, uint64_t>>& seen) {
+  FolderEntries entries = listFolder(folder);
+  for (const std::string& name : entries.folders) {
+    if (stop && stop->load()) return;
+    std::string path = joinPath(folder, name);
+    uint64_t device = 0, inode = 0;
+    // A folder reached a second time (a link back up the tree) is left out.
+    if (!folderIdentity(path, device, inode) || !seen.insert({device, inode}).second) continue;
+    tree.folders.push_back(path);
+    walk(path, tree, stop, seen);
+  }
+  for (const std::string& name : entries.files) tree.files.push_back(joinPath(folder, name));
+}
+
+}  // namespace
+
+std::vector<CopyRow> markedCopyRows(const ListState& list) {
+  std::vector<CopyRow> rows;
+  for (int r = 0; r < list.rowCount(); ++r)
+    if (list.marked(r)) rows.push_back({list.cell(r, 0), list.cell(r, 1)});
+  return rows;
+}
+
+void collectTree(const std::string& folder, CopyTree& tree, const std::atomic<bool>* stop) {
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  uint64_t device = 0, inode = 0;
+  if (folderIdentity(folder, device, inode)) seen.insert({device, inode});
+  walk(folder, tree, stop, seen);
+}
+
+std::string mapToTarget(std::string_view path, std::string_view sourceRoot, std::string_view targetFolder) {
+  if (sourceRoot.empty() || path.substr(0, sourceRoot.size()) != sourceRoot) return {};
+  std::string target(targetFolder);
+  target.append(path.substr(sourceRoot.size()));
+  return target;
+}
+
+bool isSafeFolderName(std::string_view id) {
+  if (id.empty() || id == "." || id == "..") return false;
+  return id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+CopyJob::~CopyJob() { stop(); }
+
+bool CopyJob::checkpoint() {
+  if (stopping_.load()) return false;
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return !paused_ || stopping_.load(); });
+  return !stopping_.load();
+}
+
+bool CopyJob::waitFinish(int ms) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
+void CopyJob::pause() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void CopyJob::resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  wake_.notify_all();
+}
+
+void CopyJob::stop() {
+  const bool wasRunning = running_.load();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    paused_ = false;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  running_ = false;
+  stopping_ = false;
+  // Updates a copy cut short posted and the window has not run yet are
+  // dropped: they would show a copy that is no longer there. A finished
+  // copy's report still shows.
+  if (wasRunning) ++generation_;
+}
+
+void CopyJob::start(CopyView view, CopyPort& port) {
+  stop();
+  running_ = true;
+  const uint64_t generation = generation_;
+  const int waitMs = finishWaitMs;
+  worker_ = std::thread([this, view, &port, generation, waitMs] { runAs(generation, waitMs, view, port); });
+}
+
+void CopyJob::run(const CopyView& view, CopyPort& port) {
+  running_ = true;
+  runAs(generation_, finishWaitMs, view, port);
+}
+
+void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port) {
+  // Every change to the window goes through its thread, and only while no
+  // later copy or stop has come since.
+  auto post = [&](std::function<void()> update) {
+    port.post([this, generation, update = std::move(update)] {
+      if (generation == generation_) update();
+    });
+  };
+  auto status = [&](const char* utf8) {
+    std::string t = gbk(utf8);
+    if (view.kind == CopyWindow::Picture)
+      post([log = view.log, t] { log->append(t); });
+    else
+      post([status = view.status, t] { *status = t; });
+  };
+  auto bar1 = [&](int64_t pos, int64_t max) {
+    post([bars = view.bars, pos, max] {
+      bars->pos1 = pos;
+      if (max >= 0) bars->max1 = max;
+    });
+  };
+
+  // Counting pass.
+  status("正在统计所有文件/文件夹...");
+  int64_t refused = 0;
+  folderList.clear();
+  fileList.clear();
+  failedTargets.clear();
+  failedSources.clear();
+  copied = 0;
+  {
+    CopyTree tree;
+    for (const std::string& id : itemIds) {
+      if (!checkpoint()) return;
+      const std::string item = joinPath(sourceRoot, id);
+      if (!isSafeFolderName(id)) {
+        // An empty id would name the content folder itself, ".." or a
+        // separator a folder outside it: never copied.
+        ++refused;
+        failedSources.push_back(item);
+        failedTargets.push_back(joinPath(targetFolder, id));
+        continue;
+      }
+      collectTree(item, tree, &stopping_);
+    }
+    folderList = std::move(tree.folders);
+    fileList = std::move(tree.files);
+  }
+
+  // Folder pass: items first, then the walk's folders in pre-order, so a
+  // parent is always made before its children.
+  status("正在创建所需文件夹...");
+  post([bars = view.bars] { bars->visible = true; });
+  const int64_t folderSteps = static_cast<int64_t>(itemIds.size()) + static_cast<int64_t>(folderList.size());
+  bar1(0, folderSteps);
+  int64_t step = 0;
+  for (const std::string& id : itemIds) {
+    if (!checkpoint()) return;
+    if (isSafeFolderName(id)) makeDirectory(joinPath(targetFolder, id));
+    bar1(++step, -1);
+  }
+  for (const std::string& folder : folderList) {
+    if (!checkpoint()) return;
+    const std::string target = mapToTarget(folder, sourceRoot, targetFolder);
+    if (!target.empty()) makeDirectory(target);
+    bar1(++step, -1);
+  }
+
+  // Copy pass.
+  status("文件复制中...");
+  bar1(0, static_cast<int64_t>(fileList.size()));
+  int64_t failures = refused;
+  step = 0;
+  int64_t shownPercent = -1;
+  const CopyProgressFn progress = [&](int64_t total, int64_t done) {
+    if (!checkpoint()) return false;
+    // 64-bit all the way: a file of several GB times 100 still fits.
+    const int64_t percent = total > 0 ? std::min<int64_t>(100, done * 100 / total) : 100;
+    if (percent != shownPercent) {
+      shownPercent = percent;
+      post([bars = view.bars, percent] { bars->pos2 = percent; });
+    }
+    return true;
+  };
+  for (const std::string& source : fileList) {
+    if (!checkpoint()) return;
+    const std::string target = mapToTarget(source, sourceRoot, targetFolder);
+    const FileCopyResult r = target.empty() ? FileCopyResult::Failed : copyFileReplacing(source, target, progress);
+    if (r == FileCopyResult::Stopped) return;
+    if (r == FileCopyResult::Failed) {
+      ++failures;
+      failedTargets.push_back(target);
+      failedSources.push_back(source);
+    } else {
+      ++copied;
+    }
+    bar1(++step, -1);
+  }
+
+  // Report.
+  std::string summary = gbk("复制完毕！成功复制文件") + num(copied) + gbk("个，失败：") + num(failures) + gbk("个。");
+  std::string logText = (view.kind == CopyWindow::Picture ? std::string("\r\n") : std::string("\r\n\r\n")) + summary;
+  if (failures > 0) {
+    logText += gbk("\r\n失败文件：\r\n");
+    for (size_t n = 0; n < failedSources.size(); ++n) logText += num(static_cast<long long>(n + 1)) + "." + failedSources[n] + "\r\n";
+  }
+  post([view, summary, logText] {
+    if (view.kind != CopyWindow::Picture) *view.status = summary;
+    view.log->append(logText);
+  });
+  // The button comes back before the pause, so a new copy may start in it.
+  running_ = false;
+  post([] {});
+  if (!waitFinish(waitMs)) return;
+  post([this, view] {
+    // A copy started in the pause owns the status line and bars now.
+    if (running()) return;
+    if (view.kind == CopyWindow::Main) {
+      *view.statusVisible = false;
+      view.bars->visible = false;
+    } else {
+      view.bars->pos1 = 0;
+      view.bars->pos2 = 0;
+    }
+  });
+}
+
+void startCopy(CopyContext& ctx, const std::vector<CopyRow>& marked) {
+  CopyJob& job = ctx.job;
+  if (job.running()) return;
+  const bool picture = ctx.view.kind == CopyWindow::Picture;
+
+  std::string target;
+  if (picture && ctx.useDefaultTarget && ctx.targetBox && !ctx.targetBox->empty()) {
+    target = *ctx.targetBox;
+  } else {
+    if (!ctx.port.pickFolder(gbk(kPickTitle), target) || target.empty()) {
+      ctx.port.inform(gbk(kNoTarget));
+      return;
+    }
+    if (picture && ctx.targetBox) *ctx.targetBox = target;
+  }
+
+  std::vector<std::string> ids, numbers;
+  for (const CopyRow& row : marked) {
+    ids.push_back(row.id);
+    numbers.push_back(row.number);
+  }
+  const long long count = static_cast<long long>(ids.size());
+  std::string& log = *ctx.view.log;
+  if (picture) {
+    log += gbk("\r\n当前共选择MOD个数：") + num(count);
+  } else {
+    log += gbk("\r\n\r\n当前共选择MOD个数：") + num(count);
+    log += gbk("\r\n序号是：") + joinRowNumbers(numbers);
+  }
+  if (!ctx.port.confirm(gbk("已选择") + num(count) + gbk("个MOD，复制到") + target +
+                        gbk("下，将覆盖原有文件，是否继续？")))
+    return;
+  log += gbk("\r\n复制到：") + target;
+  if (ctx.view.statusVisible) *ctx.view.statusVisible = true;
+
+  // A worker still in its pause after the last copy is ended first; the
+  // bars it would reset now belong to this copy.
+  job.stop();
+  job.targetFolder = target;
+  job.itemIds = std::move(ids);
+  job.folderList.clear();
+  job.fileList.clear();
+  job.failedTargets.clear();
+  job.failedSources.clear();
+  job.sourceRoot = ctx.contentFolder;
+  job.start(ctx.view, ctx.port);
+}
+
+void cancelCopy(CopyContext& ctx) {
+  CopyJob& job = ctx.job;
+  if (!job.running()) return;
+  job.pause();
+  if (!ctx.port.askYesNo(gbk(kCancelQuestion))) {
+    job.resume();
+    return;
+  }
+  job.stop();
+  if (ctx.view.statusVisible) *ctx.view.statusVisible = false;
+  if (ctx.view.kind == CopyWindow::Main) ctx.view.bars->visible = false;
+}
+
+bool copyAllowsClose(CopyContext& ctx) {
+  CopyJob& job = ctx.job;
+  // The copy goes on while the question is shown.
+  if (job.running() && !ctx.port.askYesNo(gbk(kCloseQuestion))) return false;
+  job.stop();
+  return true;
+}
+
+}  // namespace qlx

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "copy/pictures.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace qlx {
+
+class CopyBinding;
+
+// PictureWindow: a grid of the marked MODs' thumbnails, filled from
+// MainWindow or EditWindow, with its own marks and copy button. It lays out
+// the controls, forwards their events to the core and renders PictureState;
+// it is also the PicturePort of its operations.
+class PictureWindow final : public QWidget, public PicturePort {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PictureWindow)
+ public:
+  // A top-level window that MainWindow owns: it goes when MainWindow goes.
+  PictureWindow(MainContext& main, QWidget* owner);
+  ~PictureWindow() override;
+
+  PictureState& state() { return state_; }
+  PictureContext& context() { return ctx_; }
+  CopyBinding& copy() { return *copy_; }
+  void render();
+
+  // PicturePort
+  std::vector<int> makeThumbnails(const std::vector<std::string>& files) override;
+  void useNewThumbnails() override;
+  void focusGrid() override;
+
+  // A preview file as a 192 x 108 thumbnail: fitted into the frame, white
+  // showing the grid's background, decoded at a reduced size where the
+  // format allows. A null image when the file gives no picture.
+  static QImage thumbnail(const QString& path);
+  // Thumbnails are kept for the run, by file, size and time: a refill with
+  // the same previews decodes nothing; a changed preview is decoded again.
+  static void clearThumbnailCache();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void wire();
+  void pullInputs();
+  void run(const std::function<void()>& handler);
+
+  PictureState state_;
+  PictureContext ctx_;
+  QListWidget* grid_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QLineEdit* target_ = nullptr;
+  QCheckBox* useDefault_ = nullptr;
+  CopyBinding* copy_ = nullptr;
+  std::vector<QPixmap> images_, newImages_;
+  uint64_t itemsShown_ = ~uint64_t{0};
+  size_t logShown_ = 0;
+  bool rendering_ = false;
+  bool closeRequested_ = false;
+};
+
+}  // namespace qlx
