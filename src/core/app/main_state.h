@@ -111,6 +111,8 @@ struct MainContext {
   std::string runDir;  // the program's own folder, no trailing separator
   HttpClient* http = nullptr;
   int finishWaitMs = 1000;
+  // Downloads in flight at once (the [downloads] transfers setting).
+  int transfers = 8;
 
   std::string storePath() const;
   // content folder + separator + name.
