@@ -39,8 +39,9 @@ bool FakePort::confirm(const std::string& text) {
   return a;
 }
 
-void FakePort::processEvents(int) {
+void FakePort::processEvents(int waitMs) {
   calls.push_back("events");
+  lastWaitMs = waitMs;
   if (state) statusSeen.push_back(state->statusText);
   if (onEvents) onEvents();
 }

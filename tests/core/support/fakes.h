@@ -45,6 +45,7 @@ class FakePort : public MainPort {
   std::string pickPath;
   MainState* state = nullptr;  // when set, the pump records its status text
   std::function<void()> onEvents;
+  int lastWaitMs = 0;  // of the latest processEvents
 
   bool confirm(const std::string& text) override;
   void inform(const std::string& text) override { informs.push_back(text); }
@@ -104,9 +105,11 @@ class FakeEditPort : public EditPort {
     return a;
   }
   int events = 0;
+  int lastWaitMs = 0;  // of the latest processEvents
   std::function<void()> onEvents;
-  void processEvents(int) override {
+  void processEvents(int waitMs) override {
     ++events;
+    lastWaitMs = waitMs;
     if (onEvents) onEvents();
   }
 };
