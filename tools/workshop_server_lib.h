@@ -51,6 +51,16 @@ struct WorkshopServerOptions {
   // Pages go out compressed to clients that accept it, as the real workshop
   // does; off, the server's own compression stays out of timings.
   bool compressPages = true;
+  // Every reply leaves this long after its request came (the far end's
+  // latency).
+  int latencyMs = 0;
+  // Connections beyond this many at once are dropped at their first
+  // request; 0: no limit.
+  int maxConnections = 0;
+  // Requests beyond this many at once are answered 429 with Retry-After
+  // retryAfterSeconds; 0: no limit.
+  int tooManyAbove = 0;
+  int retryAfterSeconds = 1;
 };
 
 class WorkshopServer {
@@ -78,6 +88,11 @@ class WorkshopServer {
   int requestCount() const;
   int connectionCount() const;
   std::vector<std::string> targets() const;
+  // The most requests that were being answered at once, the 429 replies
+  // given for too many at once, the connections dropped over the limit.
+  int peakConcurrent() const { return peak_; }
+  int tooManyCount() const { return tooMany_; }
+  int droppedConnections() const { return dropped_; }
 
  private:
   Behaviour behaviourFor(const std::string& key, const std::string& other) const;
@@ -95,6 +110,8 @@ class WorkshopServer {
   std::map<std::string, Behaviour> behaviours_;
   std::set<std::pair<std::string, int>> connections_;
   std::vector<std::string> targets_;
+  std::atomic<int> openConnections_{0}, active_{0}, peak_{0}, tooMany_{0}, dropped_{0};
+  friend class ConnectionQueue;
 };
 
 }  // namespace qlx::tools

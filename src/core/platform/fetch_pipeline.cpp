@@ -27,6 +27,8 @@ bool FetchPipeline::run(FetchLoop& loop) {
   const size_t lookahead = transfers_ == 1 ? 1 : static_cast<size_t>(transfers_) * 4;
   std::unique_ptr<HttpBatch> batch = http_ ? http_->startBatch(transfers_) : nullptr;
   size_t inFlight = 0, limit = static_cast<size_t>(transfers_), goodInRow = 0;
+  // The most the server has not refused; a 429 or 503 lowers it for good.
+  size_t ceiling = limit;
   Clock::time_point pauseUntil{};
   bool end = false;
   std::vector<std::pair<uint64_t, HttpReply>> done;
@@ -35,10 +37,12 @@ bool FetchPipeline::run(FetchLoop& loop) {
 
   // A server that is overloaded (429, 503) or drops requests gets fewer
   // of them at once, and the pause it asks for; good replies win the
-  // number back one at a time.
+  // number back one at a time, up to what an overloaded server took.
   auto pace = [&](const HttpReply& r) {
-    if (!r.ok || r.status == 429 || r.status == 503) {
+    const bool overloaded = r.ok && (r.status == 429 || r.status == 503);
+    if (!r.ok || overloaded) {
       limit = std::max<size_t>(1, limit / 2);
+      if (overloaded) ceiling = std::min(ceiling, limit);
       goodInRow = 0;
       long long ms = r.retryAfterMs;
       if (r.status == 429 && ms < 0) ms = pacing_.defaultPauseMs;
@@ -46,7 +50,7 @@ bool FetchPipeline::run(FetchLoop& loop) {
                                                                        std::min<long long>(ms, pacing_.maxPauseMs)));
     } else if (++goodInRow >= limit) {
       goodInRow = 0;
-      if (limit < static_cast<size_t>(transfers_)) ++limit;
+      if (limit < ceiling) ++limit;
     }
   };
 

@@ -9,11 +9,13 @@
 #include "index/index_store.h"
 #include "maintenance/refresh.h"
 #include "platform/clock.h"
+#include "platform/curl_http.h"
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "workshop/page_download.h"
 #include "workshop/preview.h"
 #include "workshop/scripted_http.h"
+#include "workshop_server_lib.h"
 
 namespace qlx {
 namespace {
@@ -218,6 +220,88 @@ TEST(InFlight, AStopInTheMiddleLeavesWhatOneAtATimeLeaves) {
     EXPECT_EQ(results[0].mainLog, results[1].mainLog) << op.name;
     EXPECT_EQ(results[0].editLog, results[1].editLog) << op.name;
     EXPECT_TRUE(results[0].files == results[1].files) << op.name;
+  }
+}
+
+// Page downloads against the local workshop with a server as strict as
+// the options say; every page is "<html>page k</html>".
+struct LocalRun {
+  test::TempDir root;
+  std::unique_ptr<tools::WorkshopServer> server;
+  std::unique_ptr<HttpClient> http = makeCurlHttpClient();
+  test::MainFixture f;
+
+  LocalRun(int pages, tools::WorkshopServerOptions options, int transfers) {
+    std::vector<std::string> codes;
+    for (int k = 1; k <= pages; ++k) {
+      codes.push_back(std::to_string(k));
+      root.write("pages/" + codes.back() + ".html", "<html>page " + codes.back() + "</html>");
+      fs::create_directories(f.dir.path() / codes.back());
+    }
+    options.root = root.str();
+    server = std::make_unique<tools::WorkshopServer>(options);
+    if (!server->start()) return;
+    f.addRecords(codes);
+    f.ctx.http = http.get();
+    f.ctx.transfers = transfers;
+    f.state.pagePrefix = server->pagePrefix();
+    downloadPages(f.ctx);
+  }
+  int stored() const {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+      n += e.path().filename().string().ends_with(".info.txt");
+    return n;
+  }
+  // The number after "其中下载失败", 0 when there is no failure list.
+  int listed() const {
+    const std::string head = test::G("其中下载失败");
+    const size_t at = f.state.log.find(head);
+    return at == std::string::npos ? 0 : std::atoi(f.state.log.c_str() + at + head.size());
+  }
+};
+
+TEST(InFlight, AgainstASlowLocalWorkshop) {
+  tools::WorkshopServerOptions options;
+  options.latencyMs = 30;
+  LocalRun one(24, options, 1), eight(24, options, 8);
+  ASSERT_TRUE(one.server->port() && eight.server->port());
+  EXPECT_EQ(one.f.state.log, eight.f.state.log);
+  EXPECT_EQ(eight.stored(), 24);
+  EXPECT_EQ(one.server->peakConcurrent(), 1);
+  EXPECT_GE(eight.server->peakConcurrent(), 4);
+  EXPECT_LE(eight.server->peakConcurrent(), 8);
+  EXPECT_LE(eight.server->connectionCount(), 8);
+  EXPECT_EQ(eight.server->requestCount(), 24);
+}
+
+TEST(InFlight, AnOverloadedOrRefusingLocalWorkshopIsNotHammered) {
+  {
+    // More than two requests at once get 429 and Retry-After: 1.
+    tools::WorkshopServerOptions options;
+    options.latencyMs = 20;
+    options.tooManyAbove = 2;
+    LocalRun run(30, options, 8);
+    const int refused = run.server->tooManyCount();
+    EXPECT_GT(refused, 0);
+    // Once told, the loop keeps to what the server takes: the first eight
+    // at once and at most one more round of four.
+    EXPECT_LE(refused, 8);
+    EXPECT_EQ(run.server->requestCount(), 30 - refused);  // 429s are not counted as served
+    EXPECT_EQ(run.listed(), refused);
+    EXPECT_EQ(run.stored(), 30 - refused);
+  }
+  {
+    // Connections beyond three are dropped at their first request.
+    tools::WorkshopServerOptions options;
+    options.latencyMs = 20;
+    options.maxConnections = 3;
+    LocalRun run(30, options, 8);
+    const int dropped = run.server->droppedConnections();
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(dropped, 8);
+    EXPECT_EQ(run.listed(), dropped);
+    EXPECT_EQ(run.stored(), 30 - dropped);
   }
 }
 
