@@ -185,9 +185,11 @@ void updatePages(EditContext& ctx) {
       if (!files.write(job.page, reply.body)) failed.push_back(*job.item);
     }
     job.page.clear();
-    files.commitIfDue();
+    files.commitIfDue(std::chrono::seconds(2));
   };
   loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
   pipeline.run(loop);
   files.commit();
@@ -279,7 +281,7 @@ void updatePreviews(EditContext& ctx) {
     if (job.first) {
       // A MOD folder that cannot take the file is no failed download.
       files.write(preview, fresh);
-      files.commitIfDue();
+      files.commitIfDue(std::chrono::seconds(2));
       return;
     }
     // Only a picture replaces a picture.
@@ -315,6 +317,8 @@ void updatePreviews(EditContext& ctx) {
     else removeFile(backup);
   };
   loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
   pipeline.run(loop);
   files.commit();
@@ -407,9 +411,11 @@ void downloadFullImages(EditContext& ctx) {
     } else {
       files.write(main.modFile(code, "_pic" + n + ".tmp.jpg"), body);
     }
-    files.commitIfDue();
+    files.commitIfDue(std::chrono::seconds(2));
   };
   loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
   pipeline.run(loop);
   closeItem();

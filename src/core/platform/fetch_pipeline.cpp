@@ -102,6 +102,7 @@ bool FetchPipeline::run(FetchLoop& loop) {
     }
 
     done.clear();
+    if (loop.beforeWait) loop.beforeWait();
     if (inFlight > 0) {
       batch->wait(done, 100, loop.idle);
     } else {

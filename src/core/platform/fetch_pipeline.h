@@ -39,6 +39,10 @@ struct FetchLoop {
   std::function<void(size_t i, HttpReply& reply, size_t formsAsked)> apply;
   // Puts what the applied jobs wrote where the next decisions can see it.
   std::function<void()> settle;
+  // Called when the loop is about to wait for the network with every
+  // request it may have in flight started: the moment for slow work that
+  // the network would otherwise wait for.
+  std::function<void()> beforeWait;
   // Called while waiting for the network; stopped() is asked after it.
   std::function<void()> idle;
   std::function<bool()> stopped;

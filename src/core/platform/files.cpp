@@ -132,6 +132,9 @@ bool FileBatch::write(std::string_view path, std::string_view bytes) {
   }
   struct stat st {};
   if (ok && ::fstat(fd, &st) == 0) p.device = static_cast<uint64_t>(st.st_dev);
+  // The disk starts on the bytes now, without waiting for them: the sync at
+  // commit then finds little left to do.
+  if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0) ok = false;
   std::error_code ec;
   if (!ok) {

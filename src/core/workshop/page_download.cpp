@@ -71,9 +71,11 @@ void downloadPages(MainContext& ctx) {
       failedCodes.push_back(std::move(job.code));
     }
     job = Job{};
-    files.commitIfDue();
+    files.commitIfDue(std::chrono::seconds(2));
   };
   loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
   // While requests are in flight the window keeps painting, as it does
   // between items, when progress display is on.
   loop.idle = op::idleWhileWaiting(ctx);

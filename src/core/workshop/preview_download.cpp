@@ -82,9 +82,11 @@ void downloadPreviews(MainContext& ctx) {
       failedCodes.push_back(std::move(job.code));
     }
     job = Job{};
-    files.commitIfDue();
+    files.commitIfDue(std::chrono::seconds(2));
   };
   loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
   loop.idle = op::idleWhileWaiting(ctx);
   loop.stopped = [&] { return ctx.state.stopRequested; };
   pipeline.run(loop);
