@@ -1,6 +1,8 @@
 // Pages per second: the page download over the program's HTTP client against
-// the local workshop, next to the curl program fetching the same addresses
-// one after another in one process (it reuses its connection as well). And
+// the local workshop, with 1 and with 8 requests in flight, next to the curl
+// program fetching the same addresses one after another in one process (it
+// reuses its connection as well). The same against a workshop that answers
+// each request 50 ms late, next to curl with 8 transfers in parallel. And
 // the page refresh of 10,000 marked MODs of which 100 are old enough, next
 // to the 100 downloads alone.
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,11 +33,12 @@ namespace {
 constexpr int kPages = 1000;
 constexpr size_t kPageBytes = 40000;  // about the size of a real item page
 
-// Pages 1 .. kPages served from a folder under the temporary folder.
+// Pages 1 .. kPages served from a folder under the temporary folder, each
+// reply latencyMs late.
 struct Workshop {
   fs::path root;
   std::unique_ptr<qlx::tools::WorkshopServer> server;
-  Workshop() {
+  explicit Workshop(int latencyMs) {
     root = fs::temp_directory_path() / ("qlx-download-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "pages");
     std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
@@ -42,8 +46,9 @@ struct Workshop {
     for (int i = 1; i <= kPages; ++i) std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
     // Pages go out uncompressed: the server's own compression would cost
     // more than both clients together and hide the difference between them.
-    server = std::make_unique<qlx::tools::WorkshopServer>(
-        qlx::tools::WorkshopServerOptions{root.string(), "127.0.0.1", 0, 1000, false});
+    qlx::tools::WorkshopServerOptions options{root.string(), "127.0.0.1", 0, 1000, false};
+    options.latencyMs = latencyMs;
+    server = std::make_unique<qlx::tools::WorkshopServer>(options);
     server->start();
   }
   ~Workshop() {
@@ -53,13 +58,16 @@ struct Workshop {
   }
 };
 
-Workshop& workshop() {
-  static Workshop w;
-  return w;
+Workshop& workshop(int latencyMs = 0) {
+  static std::map<int, std::unique_ptr<Workshop>> workshops;
+  auto& w = workshops[latencyMs];
+  if (!w) w = std::make_unique<Workshop>(latencyMs);
+  return *w;
 }
 
-void BM_DownloadPages(benchmark::State& state) {
-  Workshop& w = workshop();
+// The page download of kPages MODs into a fresh run directory, with
+// state.range(0) requests in flight.
+void downloadPagesFrom(benchmark::State& state, Workshop& w) {
   const auto http = qlx::makeCurlHttpClient();
   for (auto _ : state) {
     state.PauseTiming();
@@ -82,6 +90,7 @@ void BM_DownloadPages(benchmark::State& state) {
     s.pagePrefix = w.server->pagePrefix();
     qlx::bench::QuietPort port;
     qlx::MainContext ctx{s, port, run.string(), http.get(), 0};
+    ctx.transfers = static_cast<int>(state.range(0));
     state.ResumeTiming();
     qlx::downloadPages(ctx);
     state.PauseTiming();
@@ -90,22 +99,34 @@ void BM_DownloadPages(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
-BENCHMARK(BM_DownloadPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_CurlProgramSequential(benchmark::State& state) {
-  Workshop& w = workshop();
+void BM_DownloadPages(benchmark::State& state) { downloadPagesFrom(state, workshop()); }
+BENCHMARK(BM_DownloadPages)->ArgName("inFlight")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DownloadPagesLatency50ms(benchmark::State& state) { downloadPagesFrom(state, workshop(50)); }
+BENCHMARK(BM_DownloadPagesLatency50ms)->ArgName("inFlight")->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The curl program over the same addresses: one after another, or with up
+// to state.range(0) transfers in parallel.
+void curlProgram(benchmark::State& state, Workshop& w, int parallel) {
   const fs::path config = w.root / "curl.cfg";
   {
     std::ofstream out(config);
     for (int i = 1; i <= kPages; ++i)
       out << "url = \"" << w.server->pagePrefix() << i << "\"\noutput = \"/dev/null\"\n";
   }
-  const std::string command = "curl -s -K '" + config.string() + "'";
+  const std::string command = "curl -s " + (parallel > 1 ? "--parallel --parallel-max " + std::to_string(parallel) + " " : std::string()) +
+                              "-K '" + config.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
   }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
+
+void BM_CurlProgramParallel8Latency50ms(benchmark::State& state) { curlProgram(state, workshop(50), 8); }
+BENCHMARK(BM_CurlProgramParallel8Latency50ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_CurlProgramSequential(benchmark::State& state) { curlProgram(state, workshop(), 1); }
 BENCHMARK(BM_CurlProgramSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // 10,000 marked MODs with stored pages; every hundredth is 30 hours old and

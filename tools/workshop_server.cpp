@@ -3,6 +3,10 @@
 //   qlx_workshop_server ROOT [PORT [HOST]]
 // ROOT holds pages/<id>.html, images/<name> and optionally behaviour.txt.
 // PORT 0 picks a free port; the address served is printed on one line.
+// The environment may ask for a slower or stricter server:
+//   QLX_WORKSHOP_LATENCY_MS      each reply delayed this long
+//   QLX_WORKSHOP_MAX_CONNECTIONS connections beyond this many are dropped
+//   QLX_WORKSHOP_TOO_MANY_ABOVE  requests beyond this many at once get 429
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,12 @@ int main(int argc, char** argv) {
   options.root = argv[1];
   if (argc >= 3) options.port = std::atoi(argv[2]);
   if (argc >= 4) options.host = argv[3];
+  auto number = [](const char* name, int& out) {
+    if (const char* v = std::getenv(name)) out = std::atoi(v);
+  };
+  number("QLX_WORKSHOP_LATENCY_MS", options.latencyMs);
+  number("QLX_WORKSHOP_MAX_CONNECTIONS", options.maxConnections);
+  number("QLX_WORKSHOP_TOO_MANY_ABOVE", options.tooManyAbove);
 
   // Wait for the end signals on this thread; the server's threads never see them.
   sigset_t signals;

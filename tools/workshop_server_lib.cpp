@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -109,8 +110,30 @@ bool requestedIds(const std::string& form, std::vector<std::string>& ids) {
   }
   return true;
 }
+// Whether the connection this thread serves is over the limit.
+thread_local bool overConnectionLimit = false;
 
 }  // namespace
+
+// The server's threads, one per connection, counting the open connections.
+class ConnectionQueue final : public httplib::TaskQueue {
+ public:
+  ConnectionQueue(WorkshopServer& server, size_t threads) : server_(server), pool_(threads) {}
+  void enqueue(std::function<void()> fn) override {
+    pool_.enqueue([this, fn = std::move(fn)] {
+      const int limit = server_.options_.maxConnections;
+      overConnectionLimit = ++server_.openConnections_ > limit && limit > 0;
+      fn();
+      overConnectionLimit = false;
+      --server_.openConnections_;
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  WorkshopServer& server_;
+  httplib::ThreadPool pool_;
+};
 
 bool parseBehaviour(const std::string& word, Behaviour& out) {
   static const std::map<std::string, Behaviour> kWords = {
@@ -251,6 +274,37 @@ bool WorkshopServer::start() {
   });
   svr.set_keep_alive_max_count(1000000);
   svr.set_keep_alive_timeout(30);
+  // A thread per connection, enough for every client the tests and
+  // benchmarks run, and for those over the limit to be dropped at once.
+  const size_t threads = static_cast<size_t>(std::max(options_.maxConnections, 0)) + 64;
+  svr.new_task_queue = [this, threads] { return new ConnectionQueue(*this, threads); };
+
+  // Before any route: connections over the limit, requests over the limit,
+  // and the latency of every reply.
+  svr.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+    if (overConnectionLimit) {
+      ++dropped_;
+      res.set_content_provider(1 << 20, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) {
+        return false;  // drops the connection
+      });
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const int now = ++active_;
+    for (int seen = peak_; now > seen && !peak_.compare_exchange_weak(seen, now);) {
+    }
+    const bool tooMany = options_.tooManyAbove > 0 && now > options_.tooManyAbove;
+    if (options_.latencyMs > 0) {
+      std::unique_lock lock(mutex_);
+      stopped_.wait_for(lock, std::chrono::milliseconds(options_.latencyMs), [this] { return stopping_; });
+    }
+    --active_;
+    if (!tooMany) return httplib::Server::HandlerResponse::Unhandled;
+    ++tooMany_;
+    res.status = 429;
+    res.set_header("Retry-After", std::to_string(options_.retryAfterSeconds));
+    res.set_content("<html><body>429 Too Many Requests</body></html>\n", "text/html");
+    return httplib::Server::HandlerResponse::Handled;
+  });
 
   // Answers for one file, behaving as told. redirectTo is where a redirect
   // points; it serves the same file without misbehaving.
@@ -307,15 +361,6 @@ bool WorkshopServer::start() {
     if (b == Behaviour::Truncated) body.resize(body.size() / 2);
     res.set_content(std::move(body), contentType(name, options_.compressPages).c_str());
   };
-
-  // Every answer waits for the latency first.
-  if (options_.latencyMs > 0) {
-    svr.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
-      if (waitOrStop(options_.latencyMs)) return httplib::Server::HandlerResponse::Unhandled;
-      res.status = 503;
-      return httplib::Server::HandlerResponse::Handled;
-    });
-  }
 
   svr.Post(kApiRoute, [this](const httplib::Request& req, httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);

@@ -68,8 +68,16 @@ struct WorkshopServerOptions {
   // Pages go out compressed to clients that accept it, as the real workshop
   // does; off, the server's own compression stays out of timings.
   bool compressPages = true;
-  // Every answer waits this long first, as a far-away server would.
+  // Every reply leaves this long after its request came (the far end's
+  // latency).
   int latencyMs = 0;
+  // Connections beyond this many at once are dropped at their first
+  // request; 0: no limit.
+  int maxConnections = 0;
+  // Requests beyond this many at once are answered 429 with Retry-After
+  // retryAfterSeconds; 0: no limit.
+  int tooManyAbove = 0;
+  int retryAfterSeconds = 1;
 };
 
 class WorkshopServer {
@@ -104,6 +112,11 @@ class WorkshopServer {
   std::vector<std::string> targets() const;
   // The number of ids of each details request, in order.
   std::vector<int> apiBatchSizes() const;
+  // The most requests that were being answered at once, the 429 replies
+  // given for too many at once, the connections dropped over the limit.
+  int peakConcurrent() const { return peak_; }
+  int tooManyCount() const { return tooMany_; }
+  int droppedConnections() const { return dropped_; }
 
  private:
   Behaviour behaviourFor(const std::string& key, const std::string& other) const;
@@ -125,6 +138,8 @@ class WorkshopServer {
   std::set<std::pair<std::string, int>> connections_;
   std::vector<std::string> targets_;
   std::vector<int> apiBatchSizes_;
+  std::atomic<int> openConnections_{0}, active_{0}, peak_{0}, tooMany_{0}, dropped_{0};
+  friend class ConnectionQueue;
 };
 
 }  // namespace qlx::tools

@@ -140,6 +140,8 @@ struct MainContext {
   int finishWaitMs = 1000;
   // Copies a file for backup and restore; empty: the platform's copy.
   std::function<bool(const std::string& from, const std::string& to)> copyFile;
+  // Downloads in flight at once (the [downloads] transfers setting).
+  int transfers = 8;
 
   std::string storePath() const;
   // content folder + separator + name.

@@ -3,6 +3,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 
 namespace qlx {
 
@@ -52,7 +53,12 @@ void fillListFromStore(ListState& list, IndexStore& store) {
   });
 }
 
+int transfersSetting(const std::string& runDir) {
+  return IniFile::read(joinPath(runDir, kProgramSettingsFile)).integer("downloads", "transfers", 1, 32, 8);
+}
+
 bool loadMainWindow(MainContext& ctx) {
+  ctx.transfers = transfersSetting(ctx.runDir);
   std::string bytes;
   // Only the first two lines count; whatever follows them may be any size.
   readFileHead(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 64 << 10);

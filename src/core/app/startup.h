@@ -22,9 +22,16 @@ StartProblem checkDataFiles(const std::string& runDir);
 // The message that ends the program for a problem.
 std::string startProblemMessage(StartProblem problem);
 
+// The optional program settings file beside the data files, and the number
+// of downloads in flight at once it sets: [downloads] transfers, 1 to 32;
+// 8 when the file, the key or a sound value is missing.
+constexpr const char* kProgramSettingsFile = "qinglanxia.ini";
+int transfersSetting(const std::string& runDir);
+
 // Steps 7 and 8 of start-up: the settings into the state, then one row per
 // record whose cells are the FieldText of the nineteen fields. False when the
-// index cannot be read (the list stays empty).
+// index cannot be read (the list stays empty). The number of downloads in
+// flight comes from the program settings file.
 bool loadMainWindow(MainContext& ctx);
 
 // Fills a list with one row per record of an open store.

@@ -5,6 +5,7 @@
 #include "maintenance/edit_window.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/fetch_pipeline.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/md5.h"
@@ -12,6 +13,7 @@
 #include "workshop/page.h"
 #include "workshop/page_address.h"
 #include "workshop/page_images.h"
+#include "workshop/preview.h"
 
 namespace qlx {
 
@@ -57,17 +59,6 @@ std::function<void()> idleWhileWaiting(EditContext& ctx) {
   };
 }
 
-// GET into body; false (and an empty body) for a failed request.
-bool fetch(EditContext& ctx, const std::string& url, std::string& body, long& status) {
-  body.clear();
-  status = 0;
-  HttpClient* http = ctx.main.http;
-  if (!http) return false;
-  const bool ok = http->get(url, body, idleWhileWaiting(ctx));
-  status = http->lastStatus();
-  return ok;
-}
-
 std::string failureList(const std::string& head, const std::vector<Item>& failed) {
   if (failed.empty()) return {};
   static const std::string kSeqs = gbk("个，序号是：\r\n"), kCodes = gbk("\r\n\r\n编码是：\r\n");
@@ -92,21 +83,6 @@ bool isWebAddress(std::string_view a) {
   return starts("http://") || starts("https://");
 }
 
-// A preview in its two sizes, then at the bare address, until a 2xx reply
-// with a body. Empty when none gives one, or the address is no web address
-// (then nothing is asked at all).
-std::string fetchPreview(EditContext& ctx, const std::string& address) {
-  std::string body;
-  if (!isWebAddress(address)) return body;
-  long status = 0;
-  for (const std::string& form : page::previewForms(address)) {
-    const bool ok = fetch(ctx, requestAddress(form), body, status);
-    if (pictureReplyUsable(ok, status) && !body.empty()) return body;
-    body.clear();
-  }
-  return body;
-}
-
 // The steps every refresh begins with: the question, then counting.
 bool begin(EditContext& ctx, const char* question) {
   static const std::string kCounting = gbk("正在统计数据...");
@@ -115,6 +91,13 @@ bool begin(EditContext& ctx, const char* question) {
   ctx.state.appendLog("\r\n" + kCounting);
   ctx.port.processEvents(1);
   return true;
+}
+
+// The loop's ties to EditWindow: events while waiting, and a stop when
+// the user closes either window.
+void tieToWindow(EditContext& ctx, FetchLoop& loop) {
+  loop.idle = idleWhileWaiting(ctx);
+  loop.stopped = [&ctx] { return ctx.state.stopRequested || ctx.main.state.stopRequested; };
 }
 
 // The step before the items: log, status, events, lock.
@@ -150,36 +133,66 @@ void updatePages(EditContext& ctx) {
   const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
-  std::string stored, body;
-  long status = 0;
-  for (const Item& item : items) {
-    if (ctx.state.stopRequested || main.state.stopRequested) break;
-    const std::string page = main.modFile(item.code, ".info.txt");
-    const std::optional<TimePoint> written = lastWriteTime(page);
-    const bool first = !written;
-    if (!first) {
-      // Age before page: the file's time costs one look, the page is read
-      // only for an item in the window. A page without the session marker
-      // (the item is gone) keeps its last live copy for good.
-      if (!inTimeWindow(written, ctx.now(), lowest, highest)) continue;
-      if (!readFile(page, stored, page::kMaxPageBytes) || !page::isLive(stored)) continue;
+  struct Job {
+    const Item* item;
+    std::string page;
+    bool first;
+  };
+  std::vector<Job> jobs;  // by job number
+  std::string stored;
+  FileBatch files;
+  FetchPipeline pipeline(main.http, main.transfers);
+  FetchLoop loop;
+  size_t next = 0;
+  loop.next = [&](FetchJob& job) {
+    for (; next < items.size(); ++next) {
+      const Item& item = items[next];
+      // A MOD marked twice is looked at once its first row's page is in place.
+      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
+      std::string page = main.modFile(item.code, ".info.txt");
+      const std::optional<TimePoint> written = lastWriteTime(page);
+      const bool first = !written;
+      if (!first) {
+        // Age before page: the file's time costs one look, the page is read
+        // only for an item in the window. A page without the session marker
+        // (the item is gone) keeps its last live copy for good.
+        if (!inTimeWindow(written, ctx.now(), lowest, highest)) continue;
+        if (!readFile(page, stored, page::kMaxPageBytes) || !page::isLive(stored)) continue;
+      }
+      if (safeCode(item.code)) job.forms = {pageAddress(main.state.pagePrefix, item.code)};
+      job.key = item.code;
+      jobs.push_back({&item, std::move(page), first});
+      ++next;
+      return FetchLoop::Next::Job;
     }
-    if (!pumpItem(ctx)) break;
-    setStatus(ctx, kItem + item.seq + kFolder + item.code);
-    const bool ok = safeCode(item.code) &&
-                    fetch(ctx, pageAddress(main.state.pagePrefix, item.code), body, status);
+    return FetchLoop::Next::End;
+  };
+  loop.before = [&](size_t i) {
+    if (!pumpItem(ctx)) return false;
+    setStatus(ctx, kItem + jobs[i].item->seq + kFolder + jobs[i].item->code);
+    return true;
+  };
+  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
+    Job& job = jobs[i];
     ++k;
     // An error reply, a body of 3 bytes or less, or a page that cannot be
     // written is a failure; the stored page, if any, stays as it was.
-    if (!pageReplyUsable(ok, status) || body.size() <= 3) {
-      failed.push_back(item);
-      continue;
+    if (!pageReplyUsable(reply.ok, reply.status) || reply.body.size() <= 3) {
+      failed.push_back(*job.item);
+    } else if (job.first || page::isLive(reply.body)) {
+      // A first page is stored whatever it says; a stored page is replaced
+      // only by the page of a live item, in one step.
+      if (!files.write(job.page, reply.body)) failed.push_back(*job.item);
     }
-    // A first page is stored whatever it says; a stored page is replaced only
-    // by the page of a live item, in one step.
-    if (!first && !page::isLive(body)) continue;
-    if (!writeFileAtomic(page, body)) failed.push_back(item);
-  }
+    job.page.clear();
+    files.commitIfDue(std::chrono::seconds(2));
+  };
+  loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
+  tieToWindow(ctx, loop);
+  pipeline.run(loop);
+  files.commit();
 
   setStatus(ctx, kDone + num(k) + kDoneStatus);
   ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) + kReminder);
@@ -219,39 +232,70 @@ void updatePreviews(EditContext& ctx) {
   const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
+  struct Job {
+    const Item* item;
+    std::string preview;
+    bool first;
+  };
+  std::vector<Job> jobs;  // by job number
   std::string old;
-  for (const Item& item : items) {
-    if (ctx.state.stopRequested || main.state.stopRequested) break;
-    const std::string preview = main.modFile(item.code, ".jpg");
-    const std::optional<TimePoint> written = lastWriteTime(preview);
-    const bool first = !written;
-    // The stored picture is read (and hashed) only when it is in the window.
-    if (!first && !inTimeWindow(written, ctx.now(), lowest, highest)) continue;
-    if (!pumpItem(ctx)) break;
-    setStatus(ctx, kItem + item.seq + kFolder + item.code);
-    const std::string fresh = safeCode(item.code) ? fetchPreview(ctx, item.address) : std::string();
-    ++k;
-    if (fresh.empty()) {
-      failed.push_back(item);
-      continue;
+  FileBatch files;
+  FetchPipeline pipeline(main.http, main.transfers);
+  FetchLoop loop;
+  size_t next = 0;
+  loop.next = [&](FetchJob& job) {
+    for (; next < items.size(); ++next) {
+      const Item& item = items[next];
+      // A MOD marked twice is looked at once its first row's picture is in place.
+      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
+      std::string preview = main.modFile(item.code, ".jpg");
+      const std::optional<TimePoint> written = lastWriteTime(preview);
+      const bool first = !written;
+      // The stored picture is read (and hashed) only when it is in the window.
+      if (!first && !inTimeWindow(written, ctx.now(), lowest, highest)) continue;
+      // Nothing is asked for an address that is no web address.
+      if (safeCode(item.code) && isWebAddress(item.address)) job.forms = previewForms(item.address);
+      job.key = item.code;
+      jobs.push_back({&item, std::move(preview), first});
+      ++next;
+      return FetchLoop::Next::Job;
     }
-    if (first) {
+    return FetchLoop::Next::End;
+  };
+  loop.before = [&](size_t i) {
+    if (!pumpItem(ctx)) return false;
+    setStatus(ctx, kItem + jobs[i].item->seq + kFolder + jobs[i].item->code);
+    return true;
+  };
+  loop.enough = [](size_t, size_t, const HttpReply& reply) { return previewReplyUsable(reply); };
+  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
+    const Job& job = jobs[i];
+    const Item& item = *job.item;
+    const std::string& preview = job.preview;
+    ++k;
+    if (!previewReplyUsable(reply)) {
+      failed.push_back(item);
+      return;
+    }
+    const std::string& fresh = reply.body;
+    if (job.first) {
       // A MOD folder that cannot take the file is no failed download.
-      writeFileAtomic(preview, fresh);
-      continue;
+      files.write(preview, fresh);
+      files.commitIfDue(std::chrono::seconds(2));
+      return;
     }
     // Only a picture replaces a picture.
     if (!looksLikePicture(fresh) || !readFile(preview, old, kMaxPictureBytes)) {
       failed.push_back(item);
-      continue;
+      return;
     }
     const size_t z0 = old.size(), z1 = fresh.size();
-    if (md5Hex(fresh) == md5Hex(old)) continue;  // the same picture
+    if (md5Hex(fresh) == md5Hex(old)) return;  // the same picture
     bool keepOld;
     if (z0 < z1) {
       keepOld = ctx.state.backupPreviews;
     } else if (z1 < 1024) {
-      continue;  // a tiny picture never replaces a larger one
+      return;  // a tiny picture never replaces a larger one
     } else {
       keepOld = true;  // a smaller picture: the old one is kept as the backup
     }
@@ -262,16 +306,22 @@ void updatePreviews(EditContext& ctx) {
     const std::string aside = main.modFile(item.code, ".bak.tmp.jpg");
     if (keepOld) {
       const auto oldTime = lastWriteTime(preview);
-      if (!writeFileAtomic(aside, old)) continue;
+      if (!writeFileAtomic(aside, old)) return;
       if (oldTime) setLastWriteTime(aside, *oldTime);
     }
     if (!writeFileAtomic(preview, fresh)) {
       if (keepOld) removeFile(aside);
-      continue;
+      return;
     }
     if (keepOld) renameFile(aside, backup);
     else removeFile(backup);
-  }
+  };
+  loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
+  tieToWindow(ctx, loop);
+  pipeline.run(loop);
+  files.commit();
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
@@ -299,39 +349,77 @@ void downloadFullImages(EditContext& ctx) {
   MainContext& main = ctx.main;
   long long k = 0;
   std::vector<Item> failed;
-  std::string page, body;
-  long status = 0;
-  bool stop = false;
-  for (const Item& item : items) {
-    if (stop || ctx.state.stopRequested || main.state.stopRequested) break;
-    // A missing or unreadable page has no links.
-    if (!safeCode(item.code) || !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
-      continue;
-    const std::vector<std::string_view> links = page::imageLinks(page);
-    bool itemFailed = false;
-    for (size_t n = 1; n <= links.size(); ++n) {
-      const std::string name = item.code + "_pic" + num(static_cast<long long>(n));
-      setStatus(ctx, kItem + item.seq + kFolder + item.code + kFile + name + ".jpg");
-      if (!pumpItem(ctx)) {
-        stop = true;
-        break;
-      }
-      const bool ok = fetch(ctx, requestAddress(links[n - 1]), body, status);
-      ++k;
-      if (!pictureReplyUsable(ok, status)) body.clear();
-      // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
-      // between it is kept aside as the temporary image for the user to judge.
-      if (body.size() < 1024) {
-        itemFailed = true;
-      } else if (body.size() > 10240) {
-        if (!writeFileAtomic(main.modFile(item.code, "_pic" + num(static_cast<long long>(n)) + ".jpg"), body))
-          itemFailed = true;
-      } else {
-        writeFileAtomic(main.modFile(item.code, "_pic" + num(static_cast<long long>(n)) + ".tmp.jpg"), body);
-      }
+  // One job per image of a MOD, the MODs in order, each MOD's images in
+  // page order.
+  struct Job {
+    size_t item;
+    size_t n;
+  };
+  std::vector<Job> jobs;  // by job number
+  std::string page;
+  std::vector<std::string> links;  // of the MOD being decided
+  size_t nextItem = 0, nextLink = 0;
+  // A MOD with an image that did not come is listed once, after its last
+  // image (or where the loop stopped).
+  size_t openItem = items.size();
+  bool openFailed = false;
+  auto closeItem = [&] {
+    if (openItem < items.size() && openFailed) failed.push_back(items[openItem]);
+    openFailed = false;
+  };
+  FileBatch files;
+  FetchPipeline pipeline(main.http, main.transfers);
+  FetchLoop loop;
+  loop.next = [&](FetchJob& job) {
+    while (nextLink >= links.size()) {
+      if (nextItem >= items.size()) return FetchLoop::Next::End;
+      const Item& item = items[nextItem++];
+      links.clear();
+      nextLink = 0;
+      // A missing or unreadable page has no links.
+      if (!safeCode(item.code) || !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
+        continue;
+      for (const std::string_view link : page::imageLinks(page)) links.emplace_back(link);
     }
-    if (itemFailed) failed.push_back(item);
-  }
+    job.forms = {requestAddress(links[nextLink])};
+    jobs.push_back({nextItem - 1, ++nextLink});
+    return FetchLoop::Next::Job;
+  };
+  auto imageName = [&](const Job& job) { return items[job.item].code + "_pic" + num(static_cast<long long>(job.n)); };
+  loop.before = [&](size_t i) {
+    const Item& item = items[jobs[i].item];
+    setStatus(ctx, kItem + item.seq + kFolder + item.code + kFile + imageName(jobs[i]) + ".jpg");
+    return pumpItem(ctx);
+  };
+  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
+    const Job& job = jobs[i];
+    if (job.item != openItem) {
+      closeItem();
+      openItem = job.item;
+    }
+    ++k;
+    if (!pictureReplyUsable(reply.ok, reply.status)) reply.body.clear();
+    const std::string& body = reply.body;
+    const std::string& code = items[job.item].code;
+    const std::string n = num(static_cast<long long>(job.n));
+    // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
+    // between it is kept aside as the temporary image for the user to judge.
+    if (body.size() < 1024) {
+      openFailed = true;
+    } else if (body.size() > 10240) {
+      if (!files.write(main.modFile(code, "_pic" + n + ".jpg"), body)) openFailed = true;
+    } else {
+      files.write(main.modFile(code, "_pic" + n + ".tmp.jpg"), body);
+    }
+    files.commitIfDue(std::chrono::seconds(2));
+  };
+  loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
+  tieToWindow(ctx, loop);
+  pipeline.run(loop);
+  closeItem();
+  files.commit();
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -109,6 +110,80 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+FileBatch::~FileBatch() { commit(); }
+
+bool FileBatch::write(std::string_view path, std::string_view bytes) {
+  Pending p;
+  p.target = nativePath(path);
+  p.temporary = p.target;
+  p.temporary += ".part";
+  const int fd = ::open(p.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  struct stat st {};
+  if (ok && ::fstat(fd, &st) == 0) p.device = static_cast<uint64_t>(st.st_dev);
+  // The disk starts on the bytes now, without waiting for them: the sync at
+  // commit then finds little left to do.
+  if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (::close(fd) != 0) ok = false;
+  std::error_code ec;
+  if (!ok) {
+    fs::remove(p.temporary, ec);
+    return false;
+  }
+  if (pending_.empty()) oldest_ = std::chrono::steady_clock::now();
+  pending_.push_back(std::move(p));
+  return true;
+}
+
+void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
+  if (pending_.empty()) return;
+  if (pending_.size() >= 1000 || std::chrono::steady_clock::now() - oldest_ >= maxWait) commit();
+}
+
+bool FileBatch::commit() {
+  if (pending_.empty()) return true;
+  // One sync per file system the files are on, rather than one per file:
+  // on the disk before any of them takes its real name.
+  // Where the file system cannot be synced as a whole, each file is.
+  std::set<uint64_t> synced, unsynced;
+  for (const Pending& p : pending_) {
+    if (synced.count(p.device) || unsynced.count(p.device)) continue;
+    const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    (ok ? synced : unsynced).insert(p.device);
+  }
+  for (const Pending& p : pending_) {
+    if (!unsynced.count(p.device)) continue;
+    const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const int r = ::fsync(fd);
+    ::close(fd);
+    (void)r;
+  }
+  bool ok = true;
+  for (const Pending& p : pending_) {
+    std::error_code ec;
+    fs::rename(p.temporary, p.target, ec);
+    if (ec) {
+      fs::remove(p.temporary, ec);
+      ok = false;
+    }
+  }
+  pending_.clear();
+  return ok;
 }
 
 bool renameFile(std::string_view from, std::string_view to) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,37 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // renamed over it, so the real name never holds half a file.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
+
+// Files written whole, put under their real names in batches. Each file is
+// written under a temporary name beside its real one; commit() syncs the
+// file system once for all of them and then renames each over its real
+// name. The real name never holds half a file, and a crash loses at most the
+// files not yet committed (their temporary files stay behind and are
+// overwritten by the next write of the same file).
+class FileBatch {
+ public:
+  FileBatch() = default;
+  ~FileBatch();  // commits
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+  // False when the file cannot be written (its folder is missing or
+  // read-only, the disk is full); nothing is left behind then.
+  bool write(std::string_view path, std::string_view bytes);
+  // Commits once the oldest file waits longer than maxWait or many wait.
+  void commitIfDue(std::chrono::milliseconds maxWait = std::chrono::milliseconds(250));
+  // False when a file could not be put under its name (its folder went
+  // away meanwhile); that file is dropped.
+  bool commit();
+  size_t pending() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    std::filesystem::path temporary, target;
+    uint64_t device = 0;
+  };
+  std::vector<Pending> pending_;
+  std::chrono::steady_clock::time_point oldest_{};
+};
 // Renames a file, replacing what stands under the new name in one step.
 bool renameFile(std::string_view from, std::string_view to);
 // Whether the folder holds a file whose name ends in suffix and contains

@@ -2,10 +2,41 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qlx {
+
+// What one request brought back. ok is false for a failed request (no
+// connection, time-out, reset, a body over the size limit); the body is then
+// empty. status is the HTTP status, 0 when there was no reply.
+struct HttpReply {
+  bool ok = false;
+  long status = 0;
+  std::string body;
+  // How long the server asked the client to wait (Retry-After), in
+  // milliseconds; -1 when it did not ask.
+  long long retryAfterMs = -1;
+};
+
+// Requests that are in flight together, started and collected on the
+// calling thread. Destroying a batch abandons whatever is still in flight.
+class HttpBatch {
+ public:
+  virtual ~HttpBatch() = default;
+  // Starts a GET; tag comes back with its reply.
+  virtual void start(uint64_t tag, const std::string& url) = 0;
+  // Waits at most timeoutMs for requests to end (less when one ends),
+  // calling idle now and then meanwhile, and appends every ended request to
+  // done. Returns at once when nothing is in flight.
+  virtual void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int timeoutMs,
+                    const std::function<void()>& idle) = 0;
+  // Requests started and not yet handed back by wait.
+  virtual size_t inFlight() const = 0;
+};
 
 // HTTP GET of an address into bytes. The body is returned whatever the
 // status of the reply; a failed request (no connection, time-out, reset,
@@ -31,6 +62,10 @@ class HttpClient {
   }
   // The HTTP status of the last reply; 0 when the last request got none.
   virtual long lastStatus() const { return 200; }
+  // A batch with up to maxConnections connections to one server. This one
+  // runs its requests one after another through get(), each when wait()
+  // is called.
+  virtual std::unique_ptr<HttpBatch> startBatch(int maxConnections);
 };
 
 // What a reply may become. A transport error, a 429 (too many requests) or

@@ -2,6 +2,7 @@
 
 #include "index/index_store.h"
 #include "platform/codepage.h"
+#include "platform/fetch_pipeline.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "workshop/page_address.h"
@@ -21,25 +22,41 @@ void downloadPages(MainContext& ctx) {
   const int n = store.recordCount();
   op::showStatusIfProgress(ctx);
 
-  // While a request is in flight the window keeps painting, as it does
-  // between items, when progress display is on.
-  const std::function<void()> idle = op::idleWhileWaiting(ctx);
+  struct Job {
+    std::string seq, code, file;
+  };
+  std::vector<Job> jobs;  // by job number
   long long attempted = 0;
   std::vector<std::string> failedSeqs, failedCodes;
-  std::string body;
-  for (int k = 1; k <= n; ++k) {
-    store.goTo(k);
-    const IndexRecord& r = store.currentRecord();
-    if (r.gone) continue;
-    const std::string code = r.code;
-    const std::string seq = r.text(field::kSeq);
-    const std::string file = ctx.modFile(code, ".info.txt");
-    // A page once fetched is never fetched again here.
-    if (fileExists(file)) continue;
-    if (!op::pumpItem(ctx, &store)) break;
-    op::setStatus(ctx, kLoading + seq + kFolder + code);
-    body.clear();
-    const bool ok = ctx.http && ctx.http->get(pageAddress(ctx.state.pagePrefix, code), body, idle);
+  FileBatch files;
+  FetchPipeline pipeline(ctx.http, ctx.transfers);
+  FetchLoop loop;
+  int k = 1;
+  loop.next = [&](FetchJob& job) {
+    for (; k <= n; ++k) {
+      store.goTo(k);
+      const IndexRecord& r = store.currentRecord();
+      if (r.gone) continue;
+      // A MOD listed twice is looked at once its first row's page is in place.
+      if (pipeline.keyBusy(r.code)) return FetchLoop::Next::Wait;
+      std::string file = ctx.modFile(r.code, ".info.txt");
+      // A page once fetched is never fetched again here.
+      if (fileExists(file)) continue;
+      job.forms = {pageAddress(ctx.state.pagePrefix, r.code)};
+      job.key = r.code;
+      jobs.push_back({r.text(field::kSeq), r.code, std::move(file)});
+      ++k;
+      return FetchLoop::Next::Job;
+    }
+    return FetchLoop::Next::End;
+  };
+  loop.before = [&](size_t i) {
+    if (!op::pumpItem(ctx, &store)) return false;
+    op::setStatus(ctx, kLoading + jobs[i].seq + kFolder + jobs[i].code);
+    return true;
+  };
+  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
+    Job& job = jobs[i];
     ++attempted;
     // A body of more than 3 bytes is the page, whatever the status of the
     // reply, except an overloaded or broken server's (429, 5xx): its error
@@ -47,13 +64,24 @@ void downloadPages(MainContext& ctx) {
     // failed request) counts as failed and leaves no file, so the next run
     // tries again; so does a page that cannot be written (the MOD folder is
     // gone or read-only). The file is written whole or not at all.
-    const bool stored = body.size() > 3 && pageReplyUsable(ok, ctx.http->lastStatus()) &&
-                        writeFileAtomic(file, body);
+    const bool stored = reply.body.size() > 3 && pageReplyUsable(reply.ok, reply.status) &&
+                        files.write(job.file, reply.body);
     if (!stored) {
-      failedSeqs.push_back(seq);
-      failedCodes.push_back(code);
+      failedSeqs.push_back(std::move(job.seq));
+      failedCodes.push_back(std::move(job.code));
     }
-  }
+    job = Job{};
+    files.commitIfDue(std::chrono::seconds(2));
+  };
+  loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
+  // While requests are in flight the window keeps painting, as it does
+  // between items, when progress display is on.
+  loop.idle = op::idleWhileWaiting(ctx);
+  loop.stopped = [&] { return ctx.state.stopRequested; };
+  pipeline.run(loop);
+  files.commit();
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }

@@ -1,5 +1,6 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
+#include "platform/fetch_pipeline.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "workshop/page.h"
@@ -7,26 +8,6 @@
 #include "workshop/preview.h"
 
 namespace qlx {
-
-namespace {
-
-// Fetches one form of the picture into the preview file and gives the size
-// the file has afterwards: the body's size when it was written, 0 for an
-// empty reply into a folder that could take the file (nothing is written: an
-// empty picture never stands under the real name), -1 when there is no file.
-int64_t fetchInto(MainContext& ctx, const std::string& address, const std::string& folder,
-                  const std::string& file, const std::function<void()>& idle, std::string& body) {
-  body.clear();
-  // Only a 2xx reply is a picture; any other counts as an empty one.
-  if (ctx.http) {
-    const bool ok = ctx.http->get(requestAddress(address), body, idle);
-    if (!pictureReplyUsable(ok, ctx.http->lastStatus())) body.clear();
-  }
-  if (body.empty()) return canCreateFileIn(folder) ? 0 : -1;
-  return writeFileAtomic(file, body) ? static_cast<int64_t>(body.size()) : -1;
-}
-
-}  // namespace
 
 void downloadPreviews(MainContext& ctx) {
   static const std::string kAsk = gbk(
@@ -43,40 +24,74 @@ void downloadPreviews(MainContext& ctx) {
   op::showStatusIfProgress(ctx);
   op::setStatus(ctx, kReady);
 
-  const std::function<void()> idle = op::idleWhileWaiting(ctx);
+  struct Job {
+    std::string seq, code, file, folder;
+    bool gone = false;
+  };
+  std::vector<Job> jobs;  // by job number
   long long attempted = 0;
   std::vector<std::string> failedSeqs, failedCodes;
-  std::string body;
-  for (int k = 1; k <= n; ++k) {
-    store.goTo(k);
-    const IndexRecord& r = store.currentRecord();
-    const std::string& address = r.imageUrl;
-    if (address.empty()) continue;
-    const std::string code = r.code;
-    const std::string file = ctx.modFile(code, ".jpg");
-    // A picture once fetched is never fetched again here.
-    if (fileExists(file)) continue;
-    const std::string seq = r.text(field::kSeq);
-    const std::string url = address;
-    const bool gone = r.gone;
-    if (!op::pumpItem(ctx, &store)) break;
-    op::setStatus(ctx, kLoading + seq + kFolder + code);
-    ++attempted;
-    const std::string folder = ctx.modFolder(code);
-    // The picture is looked for in two sizes, then at the bare address; an
-    // empty reply moves on to the next form. A MOD marked gone is not
-    // fetched, and one whose picture cannot be stored (size -1) is not tried
-    // further: both count as attempted without being listed.
-    const auto forms = page::previewForms(url);
-    int64_t size = -1;
-    if (!gone) size = fetchInto(ctx, forms[0], folder, file, idle, body);
-    if (size == 0) size = fetchInto(ctx, forms[1], folder, file, idle, body);
-    if (size == 0) size = fetchInto(ctx, forms[2], folder, file, idle, body);
-    if (size == 0) {
-      failedSeqs.push_back(seq);
-      failedCodes.push_back(code);
+  FileBatch files;
+  FetchPipeline pipeline(ctx.http, ctx.transfers);
+  FetchLoop loop;
+  int k = 1;
+  loop.next = [&](FetchJob& job) {
+    for (; k <= n; ++k) {
+      store.goTo(k);
+      const IndexRecord& r = store.currentRecord();
+      const std::string& address = r.imageUrl;
+      if (address.empty()) continue;
+      // A MOD listed twice is looked at once its first row's picture is in place.
+      if (pipeline.keyBusy(r.code)) return FetchLoop::Next::Wait;
+      std::string file = ctx.modFile(r.code, ".jpg");
+      // A picture once fetched is never fetched again here.
+      if (fileExists(file)) continue;
+      // The picture is looked for in two sizes, then at the bare address. A
+      // MOD marked gone is not fetched.
+      if (!r.gone) job.forms = previewForms(address);
+      job.key = r.code;
+      jobs.push_back({r.text(field::kSeq), r.code, std::move(file), ctx.modFolder(r.code), r.gone});
+      ++k;
+      return FetchLoop::Next::Job;
     }
-  }
+    return FetchLoop::Next::End;
+  };
+  loop.before = [&](size_t i) {
+    if (!op::pumpItem(ctx, &store)) return false;
+    op::setStatus(ctx, kLoading + jobs[i].seq + kFolder + jobs[i].code);
+    return true;
+  };
+  // Only a 2xx reply with a body is a picture; any other moves on to the
+  // next form, unless the picture could not be stored anyway.
+  loop.enough = [&](size_t i, size_t, const HttpReply& reply) {
+    return previewReplyUsable(reply) || !canCreateFileIn(jobs[i].folder);
+  };
+  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
+    Job& job = jobs[i];
+    ++attempted;
+    // The size the preview file has afterwards: -1 when there is none (a
+    // MOD marked gone, a folder that cannot take the file), 0 for an empty
+    // reply into a folder that could take it (nothing is written: an empty
+    // picture never stands under the real name). Only 0 is a failure.
+    int64_t size = -1;
+    if (!job.gone) {
+      if (!previewReplyUsable(reply)) size = canCreateFileIn(job.folder) ? 0 : -1;
+      else size = files.write(job.file, reply.body) ? static_cast<int64_t>(reply.body.size()) : -1;
+    }
+    if (size == 0) {
+      failedSeqs.push_back(std::move(job.seq));
+      failedCodes.push_back(std::move(job.code));
+    }
+    job = Job{};
+    files.commitIfDue(std::chrono::seconds(2));
+  };
+  loop.settle = [&] { files.commit(); };
+  // Written files are synced while the requests in flight are out.
+  loop.beforeWait = [&] { files.commitIfDue(); };
+  loop.idle = op::idleWhileWaiting(ctx);
+  loop.stopped = [&] { return ctx.state.stopRequested; };
+  pipeline.run(loop);
+  files.commit();
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }

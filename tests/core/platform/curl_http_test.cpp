@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "platform/curl_http.h"
 #include "support/fakes.h"
@@ -110,6 +111,49 @@ TEST_F(ServerFixture, ARequestFromInsideTheIdleCallbackFailsInsteadOfSharingTheC
   }));
   EXPECT_FALSE(innerResult);
   EXPECT_EQ(inner, "");
+}
+
+// Several requests in flight on one batch: each reply comes back with its
+// own tag, failures as failures, a 429's Retry-After in milliseconds; a
+// batch dropped with a stalled request in flight lets it go at once.
+TEST_F(ServerFixture, ABatchHandsBackEachReplyWithItsTag) {
+  options.maxBodyBytes = 4096;
+  server->setBehaviour("3", tools::Behaviour::TooMany);
+  const auto http = makeCurlHttpClient(options);
+  auto batch = http->startBatch(4);
+  const std::vector<std::string> ids = {"1", "2", "3", "404", "reset", "big", "empty", "stall"};
+  for (size_t i = 0; i < ids.size(); ++i) batch->start(i, page(ids[i]));
+  std::map<uint64_t, HttpReply> replies;
+  std::vector<std::pair<uint64_t, HttpReply>> done;
+  int idleCalls = 0;
+  for (int round = 0; round < 100 && replies.size() < ids.size() - 1; ++round) {
+    done.clear();
+    batch->wait(done, 100, [&] { ++idleCalls; });
+    for (auto& [tag, reply] : done) EXPECT_TRUE(replies.emplace(tag, std::move(reply)).second) << tag;
+  }
+  ASSERT_EQ(replies.size(), ids.size() - 1);
+  EXPECT_EQ(batch->inFlight(), 1u);  // the stalled one
+  EXPECT_TRUE(replies[0].ok);
+  EXPECT_EQ(replies[0].body, "<html>page 1</html>");
+  EXPECT_EQ(replies[1].body, "<html>page 2</html>");
+  EXPECT_EQ(replies[2].status, 429);
+  EXPECT_EQ(replies[2].retryAfterMs, 1000);
+  EXPECT_EQ(replies[3].status, 404);
+  EXPECT_EQ(replies[3].body, "<html><body>404 Not Found</body></html>\n");
+  for (const uint64_t failed : {4, 5}) {
+    EXPECT_FALSE(replies[failed].ok) << failed;
+    EXPECT_EQ(replies[failed].body, "") << failed;
+  }
+  EXPECT_TRUE(replies[6].ok);
+  EXPECT_EQ(replies[6].body, "");
+  EXPECT_LE(server->connectionCount(), 4 + 2);  // four at most, and the two dropped ones replaced
+  const auto start = Clock::now();
+  batch.reset();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  // The client itself is still usable.
+  std::string body;
+  EXPECT_TRUE(http->get(page("2"), body));
+  EXPECT_EQ(body, "<html>page 2</html>");
 }
 
 }  // namespace

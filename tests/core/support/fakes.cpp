@@ -75,8 +75,9 @@ int FakeCopyPort::drain() {
   return static_cast<int>(now.size());
 }
 
-void FakePort::processEvents(int) {
+void FakePort::processEvents(int waitMs) {
   calls.push_back("events");
+  lastWaitMs = waitMs;
   if (state) statusSeen.push_back(state->statusText);
   if (onEvents) onEvents();
 }

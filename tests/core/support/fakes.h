@@ -48,6 +48,7 @@ class FakePort : public MainPort {
   std::string pickPath;
   MainState* state = nullptr;  // when set, the pump records its status text
   std::function<void()> onEvents;
+  int lastWaitMs = 0;  // of the latest processEvents
 
   bool confirm(const std::string& text) override;
   void inform(const std::string& text) override { informs.push_back(text); }
@@ -140,9 +141,11 @@ class FakeEditPort : public EditPort {
     return a;
   }
   int events = 0;
+  int lastWaitMs = 0;  // of the latest processEvents
   std::function<void()> onEvents;
-  void processEvents(int) override {
+  void processEvents(int waitMs) override {
     ++events;
+    lastWaitMs = waitMs;
     if (onEvents) onEvents();
   }
 };

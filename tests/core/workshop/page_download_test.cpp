@@ -174,37 +174,48 @@ TEST(DownloadPages, EditedPrefixIsUsedAndEmptyIndexFetchesNothing) {
 }
 
 // Against the local workshop: odd folder names reach their own pages, and
-// server faults end as failures without partial files.
+// server faults end as failures without partial files, one at a time and
+// with several requests in flight.
 TEST(DownloadPages, OddFolderNamesAndServerFaultsAgainstTheLocalWorkshop) {
-  test::TempDir root;
-  const std::vector<std::string> names = {"a b", "x#y", "50%", "q?id=1", "中文 模组", "404", "reset", "three"};
-  for (const auto& n : names) root.write("pages/" + n + ".html", "<html>page of " + n + "</html>\n");
-  root.write("pages/1.html", "<html>not this one</html>\n");
-  tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
-  server.setBehaviour("404", tools::Behaviour::NotFound);
-  server.setBehaviour("reset", tools::Behaviour::Reset);
-  server.setBehaviour("three", tools::Behaviour::Three);
-  ASSERT_TRUE(server.start());
-  const auto http = makeCurlHttpClient();
+  for (const int transfers : {1, 8}) {
+    test::TempDir root;
+    const std::vector<std::string> names = {"a b", "x#y", "50%", "q?id=1", "中文 模组", "404", "reset", "three"};
+    for (const auto& n : names) root.write("pages/" + n + ".html", "<html>page of " + n + "</html>\n");
+    root.write("pages/1.html", "<html>not this one</html>\n");
+    tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
+    server.setBehaviour("404", tools::Behaviour::NotFound);
+    server.setBehaviour("reset", tools::Behaviour::Reset);
+    server.setBehaviour("three", tools::Behaviour::Three);
+    ASSERT_TRUE(server.start());
+    const auto http = makeCurlHttpClient();
 
-  PageFixture f;
-  f.ctx.http = http.get();
-  f.state.pagePrefix = server.pagePrefix();
-  std::vector<std::string> codes;
-  for (const auto& n : names) codes.push_back(G(n));
-  f.addRecords(codes);
-  f.makeFolders(codes);
-  downloadPages(f.ctx);
+    PageFixture f;
+    f.ctx.http = http.get();
+    f.ctx.transfers = transfers;
+    f.state.pagePrefix = server.pagePrefix();
+    std::vector<std::string> codes;
+    for (const auto& n : names) codes.push_back(G(n));
+    f.addRecords(codes);
+    f.makeFolders(codes);
+    downloadPages(f.ctx);
 
-  for (const auto& n : {"a b", "x#y", "50%", "q?id=1", "中文 模组"})
-    EXPECT_EQ(f.read(f.page(G(n))), std::string("<html>page of ") + n + "</html>\n") << n;
-  // An error page is a page: its content is judged later.
-  EXPECT_EQ(f.read(f.page("404")), "<html><body>404 Not Found</body></html>\n");
-  EXPECT_FALSE(fileExists(f.page("reset")));
-  EXPECT_FALSE(fileExists(f.page("three")));
-  EXPECT_NE(f.state.log.find(G("共下载文档8个\r\n\r\n其中下载失败2个，序号是：\r\n7，8\r\n\r\n编码是：\r\nreset，three")),
-            std::string::npos);
-  EXPECT_EQ(server.connectionCount(), 2);  // one connection, plus one after the dropped one
+    for (const auto& n : {"a b", "x#y", "50%", "q?id=1", "中文 模组"})
+      EXPECT_EQ(f.read(f.page(G(n))), std::string("<html>page of ") + n + "</html>\n") << n;
+    // An error page is a page: its content is judged later.
+    EXPECT_EQ(f.read(f.page("404")), "<html><body>404 Not Found</body></html>\n");
+    EXPECT_FALSE(fileExists(f.page("reset")));
+    EXPECT_FALSE(fileExists(f.page("three")));
+    EXPECT_NE(f.state.log.find(G("共下载文档8个\r\n\r\n其中下载失败2个，序号是：\r\n7，8\r\n\r\n编码是：\r\nreset，three")),
+              std::string::npos);
+    for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+      EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    if (transfers == 1) {
+      EXPECT_EQ(server.connectionCount(), 2);  // one connection, plus one after the dropped one
+    } else {
+      // No more connections than requests in flight, plus the one dropped.
+      EXPECT_LE(server.connectionCount(), transfers + 1);
+    }
+  }
 }
 
 }  // namespace
