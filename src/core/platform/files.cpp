@@ -1,8 +1,11 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -123,6 +126,93 @@ bool canCreateFileIn(std::string_view folder) {
 bool removeFile(std::string_view path) {
   std::error_code ec;
   return fs::remove(nativePath(path), ec);
+}
+
+namespace {
+constexpr size_t kWriterBuffer = 1 << 18;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string_view path) : target_(nativePath(path)) {
+  // A unique name in the target's folder: the rename stays on one file
+  // system, and no other file (a user's "x.csv.part") is ever truncated.
+  std::string pattern = target_.native() + ".XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    fail("cannot create a file beside " + target_.native());
+    return;
+  }
+  temp_ = pattern;
+  ::fchmod(fd_, 0644);  // as writeFileAtomic makes files, not mkostemp's 0600
+  buffer_.reserve(kWriterBuffer);
+  ok_ = true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) {
+    std::error_code ec;
+    fs::remove(temp_, ec);
+  }
+}
+
+void AtomicFileWriter::fail(const std::string& what) {
+  if (error_.empty()) error_ = what + (errno ? std::string(": ") + std::strerror(errno) : "");
+  ok_ = false;
+}
+
+bool AtomicFileWriter::flush() {
+  size_t done = 0;
+  while (ok_ && done < buffer_.size()) {
+    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) fail("cannot write " + temp_.native());
+    else done += static_cast<size_t>(w);
+  }
+  buffer_.clear();
+  return ok_;
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  if (!ok_) return;
+  if (buffer_.size() + bytes.size() > kWriterBuffer && !flush()) return;
+  if (bytes.size() >= kWriterBuffer) {
+    buffer_.assign(bytes);
+    flush();
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+bool AtomicFileWriter::commit(bool replace) {
+  if (!ok_ || !flush()) return false;
+  // On the disk before the rename: after a power cut the target holds the
+  // whole new file or its old content, never a short one.
+  if (::fsync(fd_) != 0) fail("cannot write " + temp_.native());
+  if (::close(fd_) != 0) fail("cannot write " + temp_.native());
+  fd_ = -1;
+  if (!ok_) return false;
+  errno = 0;
+  if (replace) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      fail("cannot rename into " + target_.native());
+      return false;
+    }
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) {
+      errno = 0;
+      fail(target_.native() + " exists");
+      return false;
+    }
+    // A file system without the no-replace rename: a hard link refuses an
+    // existing name just the same.
+    if (::link(temp_.c_str(), target_.c_str()) != 0) {
+      fail(errno == EEXIST ? target_.native() + " exists" : "cannot rename into " + target_.native());
+      return false;
+    }
+    ::unlink(temp_.c_str());
+  }
+  temp_.clear();
+  return true;
 }
 
 namespace {
