@@ -40,4 +40,16 @@ QString pickOpenFile(QWidget* parent, const QString& title, const QString& start
   return dialog.selectedFiles().first();
 }
 
+QString pickSaveFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, title, start, filter);
+  dialog.setObjectName(QStringLiteral("saveFileDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
 }  // namespace qlx::dialogs

@@ -18,6 +18,10 @@ QString pickFolder(QWidget* parent, const QString& title, const QString& start);
 // File picker for opening; an empty text when cancelled.
 QString pickOpenFile(QWidget* parent, const QString& title, const QString& start,
                      const QString& filter);
+// File picker for saving (it asks before replacing a file); an empty text
+// when cancelled. A name typed without a suffix gets defaultSuffix.
+QString pickSaveFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter, const QString& defaultSuffix);
 }  // namespace dialogs
 
 }  // namespace qlx

@@ -25,6 +25,7 @@
 
 #include "app/record_display.h"
 #include "app/startup.h"
+#include "csv_export_menu.h"
 #include "dialogs.h"
 #include "index/index_building.h"
 #include "list_model.h"
@@ -310,6 +311,7 @@ void MainWindow::wire() {
   connect(list_, &QTableView::doubleClicked, this, [this] {
     run([this] { openModFolder(ctx_, list_->currentIndex().row()); });
   });
+  installCsvExportMenu(list_, model_, this);
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
                      static_cast<QObject*>(picture_), static_cast<QObject*>(noPreview_)})
