@@ -50,7 +50,8 @@ struct Corpus {
     if (std::system(cmd.c_str()) != 0) return;
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return;
-    sqliteMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    sqliteMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
 };
 
@@ -65,8 +66,10 @@ void BM_ExportIndexCsv(benchmark::State& st) {
   double totalMs = 0;
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (exportIndexCsv(c.index, c.out, true) != CsvExportResult::Ok) st.SkipWithError("export failed");
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (exportIndexCsv(c.index, c.out, true) != CsvExportResult::Ok)
+      st.SkipWithError("export failed");
+    totalMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   st.counters["records"] = c.records;
   if (c.sqliteMs > 0 && st.iterations() > 0)

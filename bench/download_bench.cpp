@@ -30,11 +30,14 @@ struct Workshop {
   fs::path root;
   std::unique_ptr<qlx::tools::WorkshopServer> server;
   Workshop() {
-    root = fs::temp_directory_path() / ("qlx-download-bench-" + std::to_string(std::random_device{}()));
+    root = fs::temp_directory_path() /
+           ("qlx-download-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "pages");
     std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n";
-    while (page.size() < kPageBytes) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
-    for (int i = 1; i <= kPages; ++i) std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
+    while (page.size() < kPageBytes)
+      page += "<div class=\"line\">some page text that fills the page</div>\r\n";
+    for (int i = 1; i <= kPages; ++i)
+      std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
     // Pages go out uncompressed: the server's own compression would cost
     // more than both clients together and hide the difference between them.
     server = std::make_unique<qlx::tools::WorkshopServer>(
@@ -80,7 +83,8 @@ void BM_DownloadPages(benchmark::State& state) {
     state.ResumeTiming();
     qlx::downloadPages(ctx);
     state.PauseTiming();
-    if (s.log.find("\xC6\xE4\xD6\xD0") != std::string::npos) state.SkipWithError("some pages failed");
+    if (s.log.find("\xC6\xE4\xD6\xD0") != std::string::npos)
+      state.SkipWithError("some pages failed");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPages);

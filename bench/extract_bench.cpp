@@ -26,19 +26,21 @@ using namespace qlx;
 namespace {
 
 const char* const kNames[] = {
-    "更好的殖民者 Better Colonists", "ハードコアSK 日本語版", "Vanilla Expanded 🍖 Cooking",
-    "中世纪 - 城堡与骑士 (1.5)", "Ｑｕａｌｉｔｙ ｏｆ Ｌｉｆｅ ✨", "Simple Sidearms",
+    "更好的殖民者 Better Colonists", "ハードコアSK 日本語版",          "Vanilla Expanded 🍖 Cooking",
+    "中世纪 - 城堡与骑士 (1.5)",     "Ｑｕａｌｉｔｙ ｏｆ Ｌｉｆｅ ✨", "Simple Sidearms",
 };
 const char* const kAuthors[] = {"老猫", "Oskar Potocki", "ヒロ", "Mlie 🐱", "Jecrell"};
 
 std::string filler(std::mt19937& rng, size_t line) {
   switch (rng() % 6) {
     case 0:
-      return "\t\t<div class=\"commentthread_comment_text\" id=\"comment_content_" + std::to_string(rng()) +
+      return "\t\t<div class=\"commentthread_comment_text\" id=\"comment_content_" +
+             std::to_string(rng()) +
              "\">\t\t\t感谢作者，这个MOD很好用！ありがとう 👍 works fine with 1.5</div>";
     case 1:
       return "\t<a class=\"btn_grey_black btn_small_thin\" href=\"https://steamcommunity.com/sharedfiles/"
-             "filedetails/?id=" + std::to_string(rng()) + "\"><span>Subscribe</span></a>";
+             "filedetails/?id=" +
+             std::to_string(rng()) + "\"><span>Subscribe</span></a>";
     case 2:
       return "\t\t\t<script type=\"text/javascript\">g_rgItemState[" + std::to_string(line) +
              "] = { \"owned\": false, \"visible\": true };</script>";
@@ -57,7 +59,10 @@ std::string filler(std::mt19937& rng, size_t line) {
 std::string makePage(std::mt19937& rng, int k) {
   std::string s;
   s.reserve(210 * 1024);
-  auto line = [&](const std::string& l) { s += l; s += "\r\n"; };
+  auto line = [&](const std::string& l) {
+    s += l;
+    s += "\r\n";
+  };
   auto fill = [&](size_t bytes) {
     size_t n = 0;
     while (s.size() < bytes) line(filler(rng, n++));
@@ -66,21 +71,24 @@ std::string makePage(std::mt19937& rng, int k) {
   line("<html class=\" responsive\" lang=\"en\">");
   line("<head>");
   line("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
-  line("\t\t\t<title>Steam Workshop :: " + std::string(kNames[k % 6]) + " #" + std::to_string(k) + "</title>");
+  line("\t\t\t<title>Steam Workshop :: " + std::string(kNames[k % 6]) + " #" + std::to_string(k) +
+       "</title>");
   fill(6 * 1024);
-  line("<link rel=\"image_src\" href=\"https://steamuserimages-a.akamaihd.net/ugc/" + std::to_string(rng()) +
-       "/0A1B2C3D4E5F/\">                  ");
+  line("<link rel=\"image_src\" href=\"https://steamuserimages-a.akamaihd.net/ugc/" +
+       std::to_string(rng()) + "/0A1B2C3D4E5F/\">                  ");
   fill(30 * 1024);
   line("\t\t\tvar session_id = \"" + std::to_string(rng()) + "\";");
   fill(70 * 1024);
-  line("\t\t\t\t<div class=\"linkAuthor\"><a href=\"https://steamcommunity.com/id/x/myworkshopfiles/?appid=255710\">" +
-       std::string(kAuthors[k % 5]) + "</a>      </div>");
+  line(
+      "\t\t\t\t<div class=\"linkAuthor\"><a href=\"https://steamcommunity.com/id/x/myworkshopfiles/?appid=255710\">" +
+      std::string(kAuthors[k % 5]) + "</a>      </div>");
   fill(80 * 1024);
   line("\t\t\t<div class=\"detailBox altFooter\">");
   line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
   std::string desc;
   while (desc.size() < 3000)
-    desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
+    desc +=
+        "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
   line("\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
   fill(200 * 1024);
   line("</body>");
@@ -98,7 +106,8 @@ struct Corpus {
   Corpus() {
     const char* env = std::getenv("QLX_BENCH_PAGES");
     pages = env ? std::atoi(env) : 10000;
-    root = fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
+    root =
+        fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "content");
     runDir = root.string();
     content = (root / "content").string();
@@ -106,7 +115,8 @@ struct Corpus {
     for (int k = 1; k <= pages; ++k) {
       const std::string code = std::to_string(100000000 + k);
       fs::create_directories(root / "content" / code);
-      std::ofstream(root / "content" / code / (code + ".info.txt"), std::ios::binary) << makePage(rng, k);
+      std::ofstream(root / "content" / code / (code + ".info.txt"), std::ios::binary)
+          << makePage(rng, k);
     }
   }
   ~Corpus() {
@@ -130,11 +140,13 @@ struct Corpus {
   }
   // grep over the same page files, page cache as warm as for the operation.
   void timeGrep() {
-    const std::string cmd = "grep -rci 'var session_id' '" + content + "' > '" + runDir + "/grep.out'";
+    const std::string cmd =
+        "grep -rci 'var session_id' '" + content + "' > '" + runDir + "/grep.out'";
     if (std::system(cmd.c_str()) != 0) return;
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return;
-    grepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    grepMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
 };
 
@@ -164,12 +176,15 @@ void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&)) {
 
 void BM_ExtractModInfo(benchmark::State& st) {
   runOverCorpus(st, extractModInfo);
-  st.counters["bytes_per_second"] = benchmark::Counter(
-      static_cast<double>(st.iterations()) * corpus().pages * 200 * 1024, benchmark::Counter::kIsRate);
+  st.counters["bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(st.iterations()) * corpus().pages * 200 * 1024,
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_ExtractPreviewAddresses(benchmark::State& st) { runOverCorpus(st, extractPreviewAddresses); }
+void BM_ExtractPreviewAddresses(benchmark::State& st) {
+  runOverCorpus(st, extractPreviewAddresses);
+}
 BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The four cuts on one page in memory: the search cost alone.

@@ -12,7 +12,8 @@ namespace {
 // A piece must lie inside the page it was cut from.
 void checkInside(std::string_view page, std::string_view piece) {
   if (piece.empty()) return;
-  if (piece.data() < page.data() || piece.data() + piece.size() > page.data() + page.size()) std::abort();
+  if (piece.data() < page.data() || piece.data() + piece.size() > page.data() + page.size())
+    std::abort();
   if (piece.find('\n') != std::string_view::npos) std::abort();
 }
 

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const auto result = qlx::exportIndexCsv(qlx::fromNativePath(paths[0]), qlx::fromNativePath(paths[1]),
-                                          force, &error);
+  const auto result = qlx::exportIndexCsv(qlx::fromNativePath(paths[0]),
+                                          qlx::fromNativePath(paths[1]), force, &error);
   switch (result) {
     case qlx::CsvExportResult::Ok: return 0;
     case qlx::CsvExportResult::TargetExists:

@@ -35,7 +35,8 @@ class Jpeg {
   int blocksWide() const { return w_ / 8; }
   int blocksHigh() const { return h_ / 8; }
   void setBlock(int bx, int by, int r, int g, int b) {
-    const size_t i = static_cast<size_t>(by) * static_cast<size_t>(blocksWide()) + static_cast<size_t>(bx);
+    const size_t i =
+        static_cast<size_t>(by) * static_cast<size_t>(blocksWide()) + static_cast<size_t>(bx);
     y_[i] = clamp(0.299 * r + 0.587 * g + 0.114 * b);
     cb_[i] = clamp(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
     cr_[i] = clamp(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
@@ -43,15 +44,56 @@ class Jpeg {
   std::string encode() const {
     std::string out;
     auto u8 = [&](int v) { out += static_cast<char>(v & 0xFF); };
-    auto u16 = [&](int v) { u8(v >> 8); u8(v); };
+    auto u16 = [&](int v) {
+      u8(v >> 8);
+      u8(v);
+    };
     u16(0xFFD8);
-    u16(0xFFE0); u16(16); out.append("JFIF", 5); u16(0x0101); u8(0); u16(1); u16(1); u8(0); u8(0);
-    u16(0xFFDB); u16(67); u8(0); for (int i = 0; i < 64; ++i) u8(1);
-    u16(0xFFC0); u16(17); u8(8); u16(h_); u16(w_); u8(3);
-    for (int c = 1; c <= 3; ++c) { u8(c); u8(0x11); u8(0); }
-    u16(0xFFC4); u16(31); u8(0x00); for (int b : kDcBits) u8(b); for (int v = 0; v < 12; ++v) u8(v);
-    u16(0xFFC4); u16(20); u8(0x10); u8(1); for (int i = 1; i < 16; ++i) u8(0); u8(0x00);
-    u16(0xFFDA); u16(12); u8(3); for (int c = 1; c <= 3; ++c) { u8(c); u8(0x00); } u8(0); u8(63); u8(0);
+    u16(0xFFE0);
+    u16(16);
+    out.append("JFIF", 5);
+    u16(0x0101);
+    u8(0);
+    u16(1);
+    u16(1);
+    u8(0);
+    u8(0);
+    u16(0xFFDB);
+    u16(67);
+    u8(0);
+    for (int i = 0; i < 64; ++i) u8(1);
+    u16(0xFFC0);
+    u16(17);
+    u8(8);
+    u16(h_);
+    u16(w_);
+    u8(3);
+    for (int c = 1; c <= 3; ++c) {
+      u8(c);
+      u8(0x11);
+      u8(0);
+    }
+    u16(0xFFC4);
+    u16(31);
+    u8(0x00);
+    for (int b : kDcBits) u8(b);
+    for (int v = 0; v < 12; ++v) u8(v);
+    u16(0xFFC4);
+    u16(20);
+    u8(0x10);
+    u8(1);
+    for (int i = 1; i < 16; ++i) u8(0);
+    u8(0x00);
+    u16(0xFFDA);
+    u16(12);
+    u8(3);
+    for (int c = 1; c <= 3; ++c) {
+      u8(c);
+      u8(0x00);
+    }
+    u8(0);
+    u8(63);
+    u8(0);
     Bits bits(out);
     int prev[3] = {0, 0, 0};
     const std::vector<int>* planes[3] = {&y_, &cb_, &cr_};
@@ -131,8 +173,8 @@ std::string drawPreview(uint64_t id) {
       int r = (r0 + t) % 256, g = (g0 + 2 * t) % 256, b = (b0 + 3 * t) % 256;
       if (by >= 18 && by < 27) r = g = b = 20;
       const int digit = (bx - 4) / 6;
-      if (by >= 30 && by < 40 && bx >= 4 && digit < static_cast<int>(digits.size()) && (bx - 4) % 6 < 4 &&
-          (39 - by) < 1 + (digits[static_cast<size_t>(digit)] - '0')) {
+      if (by >= 30 && by < 40 && bx >= 4 && digit < static_cast<int>(digits.size()) &&
+          (bx - 4) % 6 < 4 && (39 - by) < 1 + (digits[static_cast<size_t>(digit)] - '0')) {
         r = g = b = 240;
       }
       j.setBlock(bx, by, r, g, b);
@@ -144,8 +186,8 @@ std::string drawPreview(uint64_t id) {
 // --- Pages. ----------------------------------------------------------------
 
 const char* const kNames[] = {
-    "更好的建筑模组", "ダンジョン拡張パック", "Better Roads 🚗", "城市天际线 资产包",
-    "桜の並木道", "Traffic Manager 🚦 改", "中世纪小镇 Medieval Town", "夜景ライト 🌙"};
+    "更好的建筑模组", "ダンジョン拡張パック", "Better Roads 🚗",           "城市天际线 资产包",
+    "桜の並木道",     "Traffic Manager 🚦 改", "中世纪小镇 Medieval Town", "夜景ライト 🌙"};
 const char* const kAuthors[] = {"岚山", "たなか", "Builder🙂", "PlainAuthor", "小明", "さくら"};
 const char* const kTags[] = {"Building", "Road", "Vehicle", "Park", "Residential", "Commercial"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -161,7 +203,8 @@ std::string description(uint64_t id, size_t i) {
   return d;
 }
 
-std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor, bool withPicture) {
+std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor,
+                     bool withPicture) {
   const std::string idText = std::to_string(id);
   const bool shout = i % 7 == 1;  // markers in other letter cases
   const std::string name = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
@@ -176,8 +219,9 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
   if (withPicture) {
     // The stored address is the line without its 28-byte start and its last
     // 20 bytes; the sizes are appended to it when fetching.
-    line(std::string(shout ? "<LINK REL=\"IMAGE_SRC\" HREF=\"" : "<link rel=\"image_src\" href=\"") + imageBase +
-         idText + ".jpg/" + "268x151.resizedimg\">");
+    line(
+        std::string(shout ? "<LINK REL=\"IMAGE_SRC\" HREF=\"" : "<link rel=\"image_src\" href=\"") +
+        imageBase + idText + ".jpg/" + "268x151.resizedimg\">");
   }
   line("<script type=\"text/javascript\">");
   line(std::string(shout ? "\tVAR SESSION_ID = \"" : "\tvar session_id = \"") + "a1b2c3d4e5f6\";");
@@ -191,21 +235,25 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
          (shout ? "APPID=255710\">" : "appid=255710\">") + kAuthors[i % 6] + "</a>&nbsp;</div>");
   }
   line("<div class=\"workshopItemDetailsHeader\">");
-  line(std::string("<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Assets:&nbsp;</span>") +
-       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=" + kTags[i % 6] +
-       "\">" + kTags[i % 6] + "</a>, <a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&"
+  line(std::string(
+           "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Assets:&nbsp;</span>") +
+       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=" +
+       kTags[i % 6] + "\">" + kTags[i % 6] +
+       "</a>, <a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&"
        "requiredtags[]=Mod\">Mod</a></div>");
   line("</div>");
   line("<div class=\"detailsStatsContainerRight\">");
   line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " KB</div>");
-  line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " + kMonths[i % 12] + " @ " +
-       std::to_string(i % 12 + 1) + ":" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
-       (i % 2 ? "pm" : "am") + "</div>");
+  line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " + kMonths[i % 12] +
+       " @ " + std::to_string(i % 12 + 1) + ":" + (i % 60 < 10 ? "0" : "") +
+       std::to_string(i % 60) + (i % 2 ? "pm" : "am") + "</div>");
   line("</div>");
-  line(std::string(shout ? "<DIV CLASS=\"DETAILBOX ALTFOOTER\">" : "<div class=\"detailBox altFooter\">"));
+  line(std::string(shout ? "<DIV CLASS=\"DETAILBOX ALTFOOTER\">"
+                         : "<div class=\"detailBox altFooter\">"));
   line("<div class=\"workshopItemDescriptionTitle\">Description</div>");
   // The description follows the first "\">" and leaves out the closing 6 bytes.
-  line("<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) + "</div>");
+  line("<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) +
+       "</div>");
   line("</div>");
   line("</body>");
   line("</html>");
@@ -245,15 +293,17 @@ int main(int argc, char** argv) {
     const fs::path folder = content / idText;
     fs::create_directories(folder, ec);
     writeFile(folder / "descriptor.mod", "name=\"sample " + idText + "\"\n");
-    const bool gone = i % 10 == 3, noAuthor = i % 10 == 5, noPage = i % 17 == 4, noPicture = i % 23 == 8;
+    const bool gone = i % 10 == 3, noAuthor = i % 10 == 5, noPage = i % 17 == 4,
+               noPicture = i % 23 == 8;
     if (!noPage) {
       writeFile(server / "pages" / (idText + ".html"),
                 gone ? gonePage() : livePage(id, i, imageBase, !noAuthor, !noPicture));
     }
     if (!gone && !noPicture) writeFile(server / "images" / (idText + ".jpg"), drawPreview(id));
     if (i % 29 == 11) behaviour += idText + " three\n";  // page fails: 3 bytes
-    if (i % 31 == 12) behaviour += idText + ".jpg/637x358.resizedimage empty\n";  // falls back to 512x0
-    if (i % 37 == 13) behaviour += idText + ".jpg empty\n";  // picture fails in every size
+    if (i % 31 == 12)
+      behaviour += idText + ".jpg/637x358.resizedimage empty\n";  // falls back to 512x0
+    if (i % 37 == 13) behaviour += idText + ".jpg empty\n";       // picture fails in every size
   }
   writeFile(server / "behaviour.txt", behaviour);
   std::printf("%ld sample items in %s\n", count, content.string().c_str());

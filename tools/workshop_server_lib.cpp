@@ -48,8 +48,8 @@ std::string percentEncode(const std::string& s) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : s) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -64,8 +64,8 @@ std::string percentEncode(const std::string& s) {
 
 bool parseBehaviour(const std::string& word, Behaviour& out) {
   static const std::map<std::string, Behaviour> kWords = {
-      {"empty", Behaviour::Empty}, {"three", Behaviour::Three},       {"404", Behaviour::NotFound},
-      {"stall", Behaviour::Stall}, {"reset", Behaviour::Reset},       {"redirect", Behaviour::Redirect},
+      {"empty", Behaviour::Empty},  {"three", Behaviour::Three}, {"404", Behaviour::NotFound},
+      {"stall", Behaviour::Stall},  {"reset", Behaviour::Reset}, {"redirect", Behaviour::Redirect},
       {"normal", Behaviour::Normal}};
   const auto it = kWords.find(word);
   if (it == kWords.end()) return false;
@@ -77,7 +77,9 @@ WorkshopServer::WorkshopServer(WorkshopServerOptions options) : options_(std::mo
 
 WorkshopServer::~WorkshopServer() { stop(); }
 
-std::string WorkshopServer::base() const { return "http://" + options_.host + ":" + std::to_string(port_); }
+std::string WorkshopServer::base() const {
+  return "http://" + options_.host + ":" + std::to_string(port_);
+}
 std::string WorkshopServer::pagePrefix() const { return base() + kPageRoute + "?id="; }
 std::string WorkshopServer::imagePrefix() const { return base() + "/images/"; }
 
@@ -108,7 +110,8 @@ Behaviour WorkshopServer::behaviourFor(const std::string& key, const std::string
   return it == behaviours_.end() ? Behaviour::Normal : it->second;
 }
 
-void WorkshopServer::record(const std::string& target, const std::string& remoteAddr, int remotePort) {
+void WorkshopServer::record(const std::string& target, const std::string& remoteAddr,
+                            int remotePort) {
   std::lock_guard lock(mutex_);
   targets_.push_back(target);
   connections_.emplace(remoteAddr, remotePort);
@@ -116,7 +119,8 @@ void WorkshopServer::record(const std::string& target, const std::string& remote
 
 bool WorkshopServer::stallOrStop() {
   std::unique_lock lock(mutex_);
-  return !stopped_.wait_for(lock, std::chrono::milliseconds(options_.stallMs), [this] { return stopping_; });
+  return !stopped_.wait_for(lock, std::chrono::milliseconds(options_.stallMs),
+                            [this] { return stopping_; });
 }
 
 bool WorkshopServer::start() {
@@ -143,15 +147,11 @@ bool WorkshopServer::start() {
 
   // Answers for one file, behaving as told. redirectTo is where a redirect
   // points; it serves the same file without misbehaving.
-  auto answer = [this](const fs::path& file, const std::string& name, Behaviour b, const std::string& redirectTo,
-                       httplib::Response& res) {
+  auto answer = [this](const fs::path& file, const std::string& name, Behaviour b,
+                       const std::string& redirectTo, httplib::Response& res) {
     switch (b) {
-      case Behaviour::Empty:
-        res.set_content("", "text/plain");
-        return;
-      case Behaviour::Three:
-        res.set_content("abc", "text/plain");
-        return;
+      case Behaviour::Empty: res.set_content("", "text/plain"); return;
+      case Behaviour::Three: res.set_content("abc", "text/plain"); return;
       case Behaviour::NotFound:
         res.status = 404;
         res.set_content("<html><body>404 Not Found</body></html>\n", "text/html");
@@ -163,17 +163,14 @@ bool WorkshopServer::start() {
                                    return false;  // drops the connection
                                  });
         return;
-      case Behaviour::Redirect:
-        res.set_redirect(redirectTo);
-        return;
+      case Behaviour::Redirect: res.set_redirect(redirectTo); return;
       case Behaviour::Stall:
         if (!stallOrStop()) {
           res.status = 503;
           return;
         }
         break;
-      case Behaviour::Normal:
-        break;
+      case Behaviour::Normal: break;
     }
     std::string body;
     if (!readWhole(file, body)) {
@@ -184,17 +181,18 @@ bool WorkshopServer::start() {
     res.set_content(std::move(body), contentType(name, options_.compressPages).c_str());
   };
 
-  svr.Get(R"(/sharedfiles/filedetails/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
-    record(req.target, req.remote_addr, req.remote_port);
-    const std::string id = req.get_param_value("id");
-    if (!safeName(id)) {
-      res.status = 404;
-      res.set_content("<html><body>No such item</body></html>\n", "text/html");
-      return;
-    }
-    answer(utf8Path(options_.root) / "pages" / utf8Path(id + ".html"), id + ".html", behaviourFor(id, ""),
-           "/direct/pages/" + percentEncode(id), res);
-  });
+  svr.Get(R"(/sharedfiles/filedetails/?)",
+          [this, answer](const httplib::Request& req, httplib::Response& res) {
+            record(req.target, req.remote_addr, req.remote_port);
+            const std::string id = req.get_param_value("id");
+            if (!safeName(id)) {
+              res.status = 404;
+              res.set_content("<html><body>No such item</body></html>\n", "text/html");
+              return;
+            }
+            answer(utf8Path(options_.root) / "pages" / utf8Path(id + ".html"), id + ".html",
+                   behaviourFor(id, ""), "/direct/pages/" + percentEncode(id), res);
+          });
 
   svr.Get(R"(/images/(.+))", [this, answer](const httplib::Request& req, httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
@@ -216,7 +214,8 @@ bool WorkshopServer::start() {
            "/direct/images/" + percentEncode(name), res);
   });
 
-  svr.Get(R"(/direct/(pages|images)/(.+))", [this, answer](const httplib::Request& req, httplib::Response& res) {
+  svr.Get(R"(/direct/(pages|images)/(.+))", [this, answer](const httplib::Request& req,
+                                                           httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
     const std::string folder = req.matches[1];
     std::string name = req.matches[2];
@@ -239,7 +238,8 @@ bool WorkshopServer::start() {
     server_->listen_after_bind();
     listenEnded_ = true;
   });
-  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->is_running() && !listenEnded_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return !listenEnded_;
 }
 

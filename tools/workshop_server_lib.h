@@ -63,9 +63,9 @@ class WorkshopServer {
   void stop();
 
   int port() const { return port_; }
-  std::string base() const;        // "http://127.0.0.1:<port>"
-  std::string pagePrefix() const;  // base() + "/sharedfiles/filedetails/?id="
-  std::string imagePrefix() const; // base() + "/images/"
+  std::string base() const;         // "http://127.0.0.1:<port>"
+  std::string pagePrefix() const;   // base() + "/sharedfiles/filedetails/?id="
+  std::string imagePrefix() const;  // base() + "/images/"
 
   void setBehaviour(const std::string& key, Behaviour b);
 

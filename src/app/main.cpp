@@ -15,11 +15,10 @@ int main(int argc, char* argv[]) {
     case qlx::CommandLine::Action::Help:
       std::fputs(qlx::helpText("qinglanxia").c_str(), stdout);
       return 0;
-    case qlx::CommandLine::Action::Version:
-      std::printf("qinglanxia %s\n", QLX_VERSION);
-      return 0;
+    case qlx::CommandLine::Action::Version: std::printf("qinglanxia %s\n", QLX_VERSION); return 0;
     case qlx::CommandLine::Action::Usage:
-      std::fprintf(stderr, "qinglanxia: %s\n%s", cl.error.c_str(), qlx::helpText("qinglanxia").c_str());
+      std::fprintf(stderr, "qinglanxia: %s\n%s", cl.error.c_str(),
+                   qlx::helpText("qinglanxia").c_str());
       return 2;
     case qlx::CommandLine::Action::Run: break;
   }
@@ -27,7 +26,8 @@ int main(int argc, char* argv[]) {
   cl.rest.push_back(nullptr);
   QApplication app(qtArgc, cl.rest.data());
   const auto http = qlx::makeCurlHttpClient();
-  const std::string ownDir = qlx::fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+  const std::string ownDir =
+      qlx::fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
   qlx::MainWindow window(qlx::toQ(qlx::chooseRunDir(cl.dir, ownDir)), http.get());
   window.show();
   if (!window.startUp()) return 0;

@@ -26,9 +26,9 @@ QString& lastFolder() {
 void exportShownRows(QTableView* view, ListModel* model, QWidget* dialogParent) {
   // The folder only: a file name given here is put into the name box again
   // when the folder has been read, over whatever the user typed meanwhile.
-  const QString path = dialogs::pickSaveFile(dialogParent, QStringLiteral("导出为CSV"), lastFolder(),
-                                             QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"),
-                                             QStringLiteral("csv"));
+  const QString path = dialogs::pickSaveFile(
+      dialogParent, QStringLiteral("导出为CSV"), lastFolder(),
+      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"), QStringLiteral("csv"));
   if (path.isEmpty()) return;
   lastFolder() = QFileInfo(path).absolutePath();
 
@@ -41,10 +41,12 @@ void exportShownRows(QTableView* view, ListModel* model, QWidget* dialogParent) 
     const int logical = header->logicalIndex(visual);
     if (logical < 0 || header->isSectionHidden(logical)) continue;
     columns.push_back(logical);
-    titles.push_back(model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    titles.push_back(
+        model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
   }
   std::string error;
-  if (!exportListCsv(model->state(), columns, titles, fromQ(QDir::toNativeSeparators(path)), &error))
+  if (!exportListCsv(model->state(), columns, titles, fromQ(QDir::toNativeSeparators(path)),
+                     &error))
     dialogs::inform(dialogParent, QStringLiteral("导出失败：") + QString::fromStdString(error));
 }
 

@@ -41,7 +41,21 @@
 namespace qlx {
 namespace {
 
-enum class Kind { Group, Label, Edit, ReadOnlyEdit, Memo, ReadOnlyMemo, Button, Check, Combo, Progress, List, Picture, Link };
+enum class Kind {
+  Group,
+  Label,
+  Edit,
+  ReadOnlyEdit,
+  Memo,
+  ReadOnlyMemo,
+  Button,
+  Check,
+  Combo,
+  Progress,
+  List,
+  Picture,
+  Link
+};
 
 struct ControlRow {
   const char* name;
@@ -111,8 +125,8 @@ const char* const kUsageGuide =
     "\r\n\r\n14.V1.70增加提取更新时间功能，这个功能并在副窗1口编辑窗口里。\r\n\r\n15.V1.73增加备份及恢复功能。\r\n\r\n"
     "2015.03.24.2000 V1.76";
 
-const int kColumnWidths[field::kCount] = {64, 96, 448, 192, 640, 60, 800, 800, 800, 800,
-                                          800, 800, 800, 800, 80, 160, 160, 160, 160};
+const int kColumnWidths[field::kCount] = {64,  96,  448, 192, 640, 60,  800, 800, 800, 800,
+                                          800, 800, 800, 800, 80,  160, 160, 160, 160};
 
 // The built-in start picture: drawn here, 460×215.
 QPixmap startPicture() {
@@ -204,7 +218,8 @@ void MainWindow::buildControls() {
         auto* c = new QComboBox(parent);
         c->setEditable(false);
         c->addItems({QStringLiteral("序号"), QStringLiteral("编码"), QStringLiteral("名称"),
-                     QStringLiteral("作者"), QStringLiteral("是否失效"), QStringLiteral("MOD信息")});
+                     QStringLiteral("作者"), QStringLiteral("是否失效"),
+                     QStringLiteral("MOD信息")});
         c->setCurrentIndex(1);
         w = c;
         break;
@@ -218,7 +233,8 @@ void MainWindow::buildControls() {
       case Kind::List: {
         auto* v = new QTableView(parent);
         QStringList titles;
-        for (auto name : fieldNamesUtf8()) titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+        for (auto name : fieldNamesUtf8())
+          titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
         model_ = new ListModel(state_.list, titles, this);
         v->setModel(model_);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -290,11 +306,16 @@ void MainWindow::wire() {
   button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
   button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
 
-  connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
-  connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
-  connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.pagePrefix = fromQ(t); });
-  connect(condition_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.searchCondition = fromQ(t); });
-  connect(jump_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.jumpText = fromQ(t); });
+  connect(condition_, &QLineEdit::returnPressed, this,
+          [this] { run([this] { runMainSearch(ctx_, true); }); });
+  connect(jump_, &QLineEdit::returnPressed, this,
+          [this] { run([this] { jumpToNumber(ctx_, true); }); });
+  connect(prefix_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { state_.pagePrefix = fromQ(t); });
+  connect(condition_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { state_.searchCondition = fromQ(t); });
+  connect(jump_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { state_.jumpText = fromQ(t); });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_进度显示")), &QCheckBox::toggled, this,
           [this](bool on) { state_.progress = on; });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找")), &QCheckBox::toggled, this,
@@ -308,9 +329,8 @@ void MainWindow::wire() {
             if (renderingSelection_ || !current.isValid()) return;
             run([this, row = current.row()] { showCurrentRecord(ctx_, row); });
           });
-  connect(list_, &QTableView::doubleClicked, this, [this] {
-    run([this] { openModFolder(ctx_, list_->currentIndex().row()); });
-  });
+  connect(list_, &QTableView::doubleClicked, this,
+          [this] { run([this] { openModFolder(ctx_, list_->currentIndex().row()); }); });
   installCsvExportMenu(list_, model_, this);
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
@@ -344,7 +364,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
   }
-  if (event->type() == QEvent::MouseButtonDblClick && (watched == picture_ || watched == noPreview_)) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == picture_ || watched == noPreview_)) {
     const int k = watched == picture_ ? 47 : 24;
     run([this, k] { goToShownRow(ctx_, k); });
     return true;
@@ -372,7 +393,8 @@ void MainWindow::pullInputs() {
   state_.pagePrefix = fromQ(prefix_->text());
   state_.searchCondition = fromQ(condition_->text());
   state_.jumpText = fromQ(jump_->text());
-  state_.searchItem = fromQ(findChild<QComboBox*>(QStringLiteral("组合框_查找项目"))->currentText());
+  state_.searchItem =
+      fromQ(findChild<QComboBox*>(QStringLiteral("组合框_查找项目"))->currentText());
   state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
   state_.fuzzy = findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找"))->isChecked();
 }
@@ -408,13 +430,15 @@ void MainWindow::render() {
     logShown_ = state_.log.size();
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
   }
-  if (modInfoShown_ != state_.modInfo || modInfo_->toPlainText().isEmpty() != state_.modInfo.empty()) {
+  if (modInfoShown_ != state_.modInfo ||
+      modInfo_->toPlainText().isEmpty() != state_.modInfo.empty()) {
     modInfo_->setPlainText(toQLines(state_.modInfo));
     modInfoShown_ = state_.modInfo;
   }
   const QString caption = toQ(state_.previewCaption);
   if (previewGroup_->title() != caption) previewGroup_->setTitle(caption);
-  if (fromQ(condition_->text()) != state_.searchCondition) condition_->setText(toQ(state_.searchCondition));
+  if (fromQ(condition_->text()) != state_.searchCondition)
+    condition_->setText(toQ(state_.searchCondition));
   if (fromQ(jump_->text()) != state_.jumpText) jump_->setText(toQ(state_.jumpText));
   const QString folder = toQ(state_.contentFolder);
   if (folder_->text() != folder) folder_->setText(folder);
@@ -436,8 +460,7 @@ void MainWindow::renderPicture() {
       pixmap.loadFromData(reinterpret_cast<const uchar*>(state_.pictureBytes.data()),
                           static_cast<uint>(state_.pictureBytes.size())))
     picture_->setPixmap(pixmap);
-  else
-    picture_->setPixmap(QPixmap());
+  else picture_->setPixmap(QPixmap());
 }
 
 bool MainWindow::confirm(const std::string& text) {
@@ -507,8 +530,7 @@ void MainWindow::applyPendingScrolls() {
   const bool updates = viewport->updatesEnabled();
   viewport->setUpdatesEnabled(false);
   for (int row : pendingScrolls_)
-    if (row >= 0 && row < model_->rowCount())
-      scrollRowIntoView(row);
+    if (row >= 0 && row < model_->rowCount()) scrollRowIntoView(row);
   pendingScrolls_.clear();
   viewport->setUpdatesEnabled(updates);
 }

@@ -24,8 +24,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(MainWindow)
  public:
-  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr,
-                      QWidget* parent = nullptr);
+  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Checks the data files and loads the settings and the list. False when

@@ -42,7 +42,9 @@ bool runConfirmed(MainWindow* w, const char* button) {
   return seen->shown;
 }
 
-void run(MainWindow* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+void run(MainWindow* w, const char* button) {
+  QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
 
 }  // namespace
 
@@ -62,7 +64,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   // The sample workshop, its pictures named under this server's address.
   QProcess gen;
   gen.start(QStringLiteral(QLX_TOOLS_DIR "/qlx_sample_workshop"),
-            {dir.contentFolder(), served, QString::number(kItems), QString::fromStdString(server.imagePrefix())});
+            {dir.contentFolder(), served, QString::number(kItems),
+             QString::fromStdString(server.imagePrefix())});
   QVERIFY(gen.waitForFinished(60000));
   QCOMPARE(gen.exitCode(), 0);
   QFile behaviour(served + QStringLiteral("/behaviour.txt"));
@@ -76,7 +79,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
 
   QFile settings(dir.path() + QStringLiteral("/ZEZuroz.txt"));
   QVERIFY(settings.open(QIODevice::WriteOnly));
-  settings.write(QByteArray::fromStdString(utf8ToGbk(fromQ(dir.contentFolder())) + "\r\n" + server.pagePrefix() + "\r\n"));
+  settings.write(QByteArray::fromStdString(utf8ToGbk(fromQ(dir.contentFolder())) + "\r\n" +
+                                           server.pagePrefix() + "\r\n"));
   settings.close();
 
   const auto http = makeCurlHttpClient();
@@ -88,7 +92,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   QCOMPARE(lastReport(w.get()), QStringLiteral("索引完成，共索引目录%1个").arg(kItems));
 
   QVERIFY(runConfirmed(w.get(), "按钮_下载网页源码"));
-  QVERIFY2(logOf(w.get()).contains(QStringLiteral("下载网页文档完成，共下载文档%1个").arg(kItems)), qPrintable(logOf(w.get())));
+  QVERIFY2(logOf(w.get()).contains(QStringLiteral("下载网页文档完成，共下载文档%1个").arg(kItems)),
+           qPrintable(logOf(w.get())));
   int pages = 0;
   for (int r = 0; r < kItems; ++r) {
     const QString code = list->model()->index(r, 1).data().toString();
@@ -125,7 +130,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   // The generated JPEG decodes.
   QVERIFY(!child<QLabel>(w.get(), "图片框_预览图")->pixmap().isNull());
   QVERIFY(!child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText().isEmpty());
-  for (const QString& name : MainWindow::lockedControlNames()) QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
+  for (const QString& name : MainWindow::lockedControlNames())
+    QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
 }
 
 QTEST_MAIN(UsageGuideTest)

@@ -9,9 +9,9 @@ namespace qlx {
 struct CommandLine {
   enum class Action { Run, Help, Version, Usage };
   Action action = Action::Run;
-  std::string dir;           // --dir, as given (GBK); empty when not given
-  std::string error;         // why the command line was refused (Usage)
-  std::vector<char*> rest;   // arguments left to the window toolkit, argv[0] first
+  std::string dir;          // --dir, as given (GBK); empty when not given
+  std::string error;        // why the command line was refused (Usage)
+  std::vector<char*> rest;  // arguments left to the window toolkit, argv[0] first
 };
 
 // Reads --help (-h), --version, --dir DIR and --dir=DIR. Other arguments

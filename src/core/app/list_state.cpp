@@ -65,8 +65,8 @@ void ListState::clearHighlights() {
 }
 
 int ListState::highlightedCount() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
-                                        [](const Row& r) { return r.highlighted; }));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.highlighted; }));
 }
 
 std::vector<int> ListState::highlightedRows() const {

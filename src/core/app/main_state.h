@@ -48,9 +48,9 @@ struct MainState {
   // The shown MOD: caption of 分组框_预览图, the picture, the no-picture
   // link and the description box 编辑框_MOD信息.
   std::string previewCaption;
-  bool startPicture = true;      // the built-in picture shown at start
-  std::string pictureBytes;      // the picture's file bytes; empty: no image
-  uint64_t pictureVersion = 0;   // bumped whenever the picture changes
+  bool startPicture = true;     // the built-in picture shown at start
+  std::string pictureBytes;     // the picture's file bytes; empty: no image
+  uint64_t pictureVersion = 0;  // bumped whenever the picture changes
   bool noPreviewVisible = false;
   std::string modInfo;
 
@@ -131,7 +131,8 @@ std::function<void()> idleWhileWaiting(MainContext& ctx);
 void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,
             const std::string& logText);
 // "\r\n\r\n其中下载失败N个，序号是：\r\n..." for a non-empty failure list.
-std::string failureList(const std::vector<std::string>& seqs, const std::vector<std::string>& codes);
+std::string failureList(const std::vector<std::string>& seqs,
+                        const std::vector<std::string>& codes);
 }  // namespace op
 
 // "\r\n\r\n" + text and the like, as GBK; counts as plain decimal.

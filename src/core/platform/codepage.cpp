@@ -82,7 +82,8 @@ std::string utf8ToGbk(std::string_view utf8) {
     // piece; only a run it refuses is converted character by character.
     size_t j = i;
     int len = 0;
-    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0) j += static_cast<size_t>(len);
+    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0)
+      j += static_cast<size_t>(len);
     if (j > i) {
       const std::string_view run = utf8.substr(i, j - i);
       if (!conv.convert(run, out)) {

@@ -92,7 +92,8 @@ class CurlHttp final : public HttpClient {
       }
       if (running == 0) break;
       int fds = 0;
-      if (curl_multi_poll(multi_, nullptr, 0, idle ? options_.idleIntervalMs : 1000, &fds) != CURLM_OK) {
+      if (curl_multi_poll(multi_, nullptr, 0, idle ? options_.idleIntervalMs : 1000, &fds) !=
+          CURLM_OK) {
         ok = false;
         break;
       }

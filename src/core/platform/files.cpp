@@ -197,7 +197,8 @@ bool AtomicFileWriter::commit(bool replace) {
       fail("cannot rename into " + target_.native());
       return false;
     }
-  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+             0) {
     if (errno == EEXIST) {
       errno = 0;
       fail(target_.native() + " exists");
@@ -206,7 +207,8 @@ bool AtomicFileWriter::commit(bool replace) {
     // A file system without the no-replace rename: a hard link refuses an
     // existing name just the same.
     if (::link(temp_.c_str(), target_.c_str()) != 0) {
-      fail(errno == EEXIST ? target_.native() + " exists" : "cannot rename into " + target_.native());
+      fail(errno == EEXIST ? target_.native() + " exists"
+                           : "cannot rename into " + target_.native());
       return false;
     }
     ::unlink(temp_.c_str());

@@ -17,7 +17,7 @@ std::string fromNativePath(const std::filesystem::path& p);
 // a + the system's separator + b (no doubled separator).
 std::string joinPath(std::string_view a, std::string_view b);
 
-bool fileExists(std::string_view path);       // a file or a folder
+bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
 // Size in bytes; -1 when the file does not exist.
 int64_t fileSize(std::string_view path);

@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::array<uint8_t, 256> makeFoldTable() {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return t;
 }
 constexpr std::array<uint8_t, 256> kFold = makeFoldTable();

@@ -39,8 +39,7 @@ Rows readWithPython(const std::string& csvPath) {
       "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
       "  for row in csv.reader(f, strict=True):\n"
       "    print(' '.join(v.encode('utf-8').hex() or '-' for v in row))\n";
-  const std::string command =
-      std::string(QLX_PYTHON) + " -c \"$QLX_SCRIPT\" '" + csvPath + "'";
+  const std::string command = std::string(QLX_PYTHON) + " -c \"$QLX_SCRIPT\" '" + csvPath + "'";
   setenv("QLX_SCRIPT", script.c_str(), 1);
   std::FILE* p = popen(command.c_str(), "r");
   EXPECT_NE(p, nullptr);
@@ -132,16 +131,16 @@ TEST_F(IndexCsvTest, PythonReadsBackEveryValue) {
   ASSERT_EQ(exportIndexCsv(index, out, false), CsvExportResult::Ok);
   const Rows rows = readWithPython(out);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"序号", "编码", "名称", "作者", "图片地址", "是否失效",
-                                               "描述", "主分类", "明细分类1", "明细分类2",
-                                               "明细分类3", "更新日期"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"序号", "编码", "名称", "作者", "图片地址",
+                                               "是否失效", "描述", "主分类", "明细分类1",
+                                               "明细分类2", "明细分类3", "更新日期"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{
                          "7", "123456789", "名称, \"引号\"", "作者\r\n第二行\n第三行\r",
                          "http://a/b?x=1,2", "true", std::string(255, 'd') + "青岚匣",
                          "A" + kReplacement + "B" + kReplacement + "C" + kReplacement, "标签", "",
                          "t\"3", "2015-03-24T20:00:05"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"-1", "42", "", "", "", "false", "", "", "", "", "",
-                                               ""}));
+  EXPECT_EQ(rows[2],
+            (std::vector<std::string>{"-1", "42", "", "", "", "false", "", "", "", "", "", ""}));
 }
 
 TEST_F(IndexCsvTest, BytesOfTheFile) {
@@ -173,7 +172,8 @@ TEST_F(IndexCsvTest, RefusesWhatItMustNotTouch) {
   // A folder that cannot take the file: a failure, and no file left behind.
   EXPECT_EQ(exportIndexCsv(index, dir.file("no/such/folder.csv"), false), CsvExportResult::Failed);
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 3);  // the index, notes.edb, out.csv
 }
 
@@ -212,7 +212,8 @@ TEST(ListCsv, WritesTheChosenColumnsInTheirOrder) {
   dir.write("list.csv", "replaced by the export");
   ASSERT_TRUE(exportListCsv(list, {2, 0, 1}, {"C", "序号", "名称"}, out));
   EXPECT_EQ(readAll(out), kBom + "C,序号,名称\r\n\"a,b\",1,甲\r\n" + kReplacement + ",2,乙\r\n");
-  EXPECT_EQ(readWithPython(out), (Rows{{"C", "序号", "名称"}, {"a,b", "1", "甲"}, {kReplacement, "2", "乙"}}));
+  EXPECT_EQ(readWithPython(out),
+            (Rows{{"C", "序号", "名称"}, {"a,b", "1", "甲"}, {kReplacement, "2", "乙"}}));
 
   std::string error;
   EXPECT_FALSE(exportListCsv(list, {0}, {"A"}, dir.file("no/folder.csv"), &error));

@@ -35,8 +35,8 @@ class FakePort : public MainPort {
  public:
   std::deque<bool> confirmAnswers;  // empty: OK
   std::vector<std::string> confirms, informs;
-  std::vector<int> visibleCalls;  // rows passed to ensureRowVisible
-  std::vector<std::string> calls; // "focus:List", "select:JumpBox", "lock", "unlock", "events"
+  std::vector<int> visibleCalls;   // rows passed to ensureRowVisible
+  std::vector<std::string> calls;  // "focus:List", "select:JumpBox", "lock", "unlock", "events"
   std::vector<std::string> statusSeen;  // status texts seen at each event pump
   std::string clipboard = "<unset>";
   std::vector<std::string> opened;

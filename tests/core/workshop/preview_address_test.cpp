@@ -17,7 +17,9 @@ TEST_F(ExtractPreviewAddressesTest, StoresTheAddressAsThePageHasIt) {
   PageParts p;
   p.image = "https://img.example/ugc/\xE5\x9B\xBE/AbC/";  // raw UTF-8 bytes stay raw
   page("1", makePage(p));
-  page("2", "<html>\n\t<link rel=\"image_src\" href=\"https://img.example/not-at-line-start/\">                  \n");
+  page(
+      "2",
+      "<html>\n\t<link rel=\"image_src\" href=\"https://img.example/not-at-line-start/\">                  \n");
   // 3: no page file.
   page("4", makePage(PageParts{}));
   set(4, field::kImageUrl, std::string("kept"));
