@@ -1,6 +1,7 @@
 #include "export/csv_export.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "index/index_store.h"
 #include "platform/codepage.h"
@@ -91,6 +92,10 @@ CsvExportResult exportIndexCsv(const std::string& indexPath, const std::string& 
   // file appear meanwhile.
   if (!overwrite && fileExists(csvPath))
     return failWith(CsvExportResult::TargetExists, gbkToUtf8(csvPath) + " exists");
+  // Even when told to replace the target, never the index itself.
+  std::error_code ec;
+  if (std::filesystem::equivalent(nativePath(indexPath), nativePath(csvPath), ec))
+    return failWith(CsvExportResult::Failed, "the output file is the index itself");
 
   IndexStore store;
   if (!store.open(indexPath)) return failWith(CsvExportResult::NotAnIndex, store.error());

@@ -169,6 +169,13 @@ TEST_F(IndexCsvTest, RefusesWhatItMustNotTouch) {
   EXPECT_EQ(exportIndexCsv(index, out, true), CsvExportResult::Ok);
   EXPECT_EQ(readAll(out).substr(0, 3), kBom);
 
+  // Not even with overwrite over the index itself, by any of its names.
+  std::filesystem::create_symlink(index, dir.path() / "link.csv");
+  for (const std::string& target : {index, dir.file("link.csv")})
+    EXPECT_EQ(exportIndexCsv(index, target, true), CsvExportResult::Failed) << target;
+  EXPECT_EQ(IndexStore::check(index), IndexFileState::Ok);
+  std::filesystem::remove(dir.path() / "link.csv");
+
   // A folder that cannot take the file: a failure, and no file left behind.
   EXPECT_EQ(exportIndexCsv(index, dir.file("no/such/folder.csv"), false), CsvExportResult::Failed);
   int files = 0;
