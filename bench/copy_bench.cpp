@@ -60,10 +60,14 @@ Tree& smallFiles() {
       const std::string id = std::to_string(100000000 + m);
       t.ids.push_back(id);
       for (int k = 0; k < 100; ++k) {
-        const fs::path dir = t.root / "content" / id / (k < 40 ? "" : k < 80 ? "Defs/Things" : "Textures");
+        const fs::path dir = t.root / "content" / id /
+                             (k < 40   ? ""
+                              : k < 80 ? "Defs/Things"
+                                       : "Textures");
         fs::create_directories(dir);
         const size_t size = 512 + rng() % (16 * 1024);
-        std::ofstream(dir / ("file" + std::to_string(k) + ".xml"), std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
+        std::ofstream(dir / ("file" + std::to_string(k) + ".xml"), std::ios::binary)
+            .write(data.data(), static_cast<std::streamsize>(size));
         t.bytes += static_cast<int64_t>(size);
         ++t.files;
       }
@@ -111,7 +115,8 @@ double cpMs(const Tree& t) {
   cmd += " '" + out.string() + "/'";
   const auto t0 = std::chrono::steady_clock::now();
   if (std::system(cmd.c_str()) != 0) return 0;
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   fs::remove_all(out);
   return ms;
 }

@@ -39,11 +39,15 @@ struct Workshop {
   fs::path root;
   std::unique_ptr<qlx::tools::WorkshopServer> server;
   explicit Workshop(int latencyMs) {
-    root = fs::temp_directory_path() / ("qlx-download-bench-" + std::to_string(std::random_device{}()));
+    root = fs::temp_directory_path() /
+           ("qlx-download-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "pages");
-    std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
-    while (page.size() < kPageBytes) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
-    for (int i = 1; i <= kPages; ++i) std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
+    std::string page =
+        "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
+    while (page.size() < kPageBytes)
+      page += "<div class=\"line\">some page text that fills the page</div>\r\n";
+    for (int i = 1; i <= kPages; ++i)
+      std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
     // Pages go out uncompressed: the server's own compression would cost
     // more than both clients together and hide the difference between them.
     qlx::tools::WorkshopServerOptions options{root.string(), "127.0.0.1", 0, 1000, false};
@@ -94,17 +98,32 @@ void downloadPagesFrom(benchmark::State& state, Workshop& w) {
     state.ResumeTiming();
     qlx::downloadPages(ctx);
     state.PauseTiming();
-    if (s.log.find("\xC6\xE4\xD6\xD0") != std::string::npos) state.SkipWithError("some pages failed");
+    if (s.log.find("\xC6\xE4\xD6\xD0") != std::string::npos)
+      state.SkipWithError("some pages failed");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
 
 void BM_DownloadPages(benchmark::State& state) { downloadPagesFrom(state, workshop()); }
-BENCHMARK(BM_DownloadPages)->ArgName("inFlight")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DownloadPages)
+    ->ArgName("inFlight")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
-void BM_DownloadPagesLatency50ms(benchmark::State& state) { downloadPagesFrom(state, workshop(50)); }
-BENCHMARK(BM_DownloadPagesLatency50ms)->ArgName("inFlight")->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DownloadPagesLatency50ms(benchmark::State& state) {
+  downloadPagesFrom(state, workshop(50));
+}
+BENCHMARK(BM_DownloadPagesLatency50ms)
+    ->ArgName("inFlight")
+    ->Arg(8)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The curl program over the same addresses: one after another, or with up
 // to state.range(0) transfers in parallel.
@@ -115,16 +134,24 @@ void curlProgram(benchmark::State& state, Workshop& w, int parallel) {
     for (int i = 1; i <= kPages; ++i)
       out << "url = \"" << w.server->pagePrefix() << i << "\"\noutput = \"/dev/null\"\n";
   }
-  const std::string command = "curl -s " + (parallel > 1 ? "--parallel --parallel-max " + std::to_string(parallel) + " " : std::string()) +
-                              "-K '" + config.string() + "'";
+  const std::string command =
+      "curl -s " +
+      (parallel > 1 ? "--parallel --parallel-max " + std::to_string(parallel) + " "
+                    : std::string()) +
+      "-K '" + config.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
   }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
 
-void BM_CurlProgramParallel8Latency50ms(benchmark::State& state) { curlProgram(state, workshop(50), 8); }
-BENCHMARK(BM_CurlProgramParallel8Latency50ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_CurlProgramParallel8Latency50ms(benchmark::State& state) {
+  curlProgram(state, workshop(50), 8);
+}
+BENCHMARK(BM_CurlProgramParallel8Latency50ms)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_CurlProgramSequential(benchmark::State& state) { curlProgram(state, workshop(), 1); }
 BENCHMARK(BM_CurlProgramSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -147,7 +174,8 @@ struct RefreshRun {
     run = w.root / "refresh";
     fs::create_directories(run / "content");
     std::string page = "<html>\r\n<script>var session_id = \"1\";</script>\r\n";
-    while (page.size() < kPageBytes) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
+    while (page.size() < kPageBytes)
+      page += "<div class=\"line\">some page text that fills the page</div>\r\n";
     const auto now = qlx::systemNow();
     for (int i = 1; i <= kMarked; ++i) {
       const std::string c = std::to_string(i);
@@ -155,13 +183,15 @@ struct RefreshRun {
       const std::string file = (run / "content" / c / (c + ".info.txt")).string();
       std::ofstream(file, std::ios::binary) << page;
       qlx::setLastWriteTime(file, now - std::chrono::hours(i % 100 == 0 ? 30 : 1));
-      if (i % 100 == 0) std::ofstream(w.root / "pages" / (c + ".html"), std::ios::binary) << page + "fresh";
+      if (i % 100 == 0)
+        std::ofstream(w.root / "pages" / (c + ".html"), std::ios::binary) << page + "fresh";
       edit.list.appendRow({c, c});
       edit.list.setMarked(i - 1, true);
     }
     main.contentFolder = (run / "content").string();
     main.pagePrefix = w.server->pagePrefix();
-    ctx = std::make_unique<qlx::MainContext>(qlx::MainContext{main, port, run.string(), http.get(), 0});
+    ctx = std::make_unique<qlx::MainContext>(
+        qlx::MainContext{main, port, run.string(), http.get(), 0});
     edit.progress = false;
     edit.minHours = "24";
     edit.maxHours = "48";
@@ -172,7 +202,8 @@ struct RefreshRun {
     const auto now = qlx::systemNow();
     for (int i = 100; i <= kMarked; i += 100) {
       const std::string c = std::to_string(i);
-      qlx::setLastWriteTime((run / "content" / c / (c + ".info.txt")).string(), now - std::chrono::hours(30));
+      qlx::setLastWriteTime((run / "content" / c / (c + ".info.txt")).string(),
+                            now - std::chrono::hours(30));
     }
   }
 };
@@ -187,11 +218,15 @@ void BM_UpdatePagesOf10000MarkedWith100Old(benchmark::State& state) {
     state.ResumeTiming();
     qlx::updatePages(*r.ectx);
     state.PauseTiming();
-    if (r.edit.log.find(qlx::gbk("共下载文档100个")) == std::string::npos) state.SkipWithError("not 100 pages");
+    if (r.edit.log.find(qlx::gbk("共下载文档100个")) == std::string::npos)
+      state.SkipWithError("not 100 pages");
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_UpdatePagesOf10000MarkedWith100Old)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UpdatePagesOf10000MarkedWith100Old)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // The walk alone: no page is old enough.
 void BM_UpdatePagesOf10000MarkedNoneOld(benchmark::State& state) {
@@ -201,7 +236,10 @@ void BM_UpdatePagesOf10000MarkedNoneOld(benchmark::State& state) {
   r.edit.maxHours = "200";
   for (auto _ : state) qlx::updatePages(*r.ectx);
 }
-BENCHMARK(BM_UpdatePagesOf10000MarkedNoneOld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UpdatePagesOf10000MarkedNoneOld)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_The100DownloadsAlone(benchmark::State& state) {
   Workshop& w = workshop();
@@ -209,7 +247,8 @@ void BM_The100DownloadsAlone(benchmark::State& state) {
   const auto http = qlx::makeCurlHttpClient();
   std::string body;
   for (auto _ : state) {
-    for (int i = 100; i <= kMarked; i += 100) http->get(w.server->pagePrefix() + std::to_string(i), body);
+    for (int i = 100; i <= kMarked; i += 100)
+      http->get(w.server->pagePrefix() + std::to_string(i), body);
   }
 }
 BENCHMARK(BM_The100DownloadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

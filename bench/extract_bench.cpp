@@ -28,19 +28,21 @@ using namespace qlx;
 namespace {
 
 const char* const kNames[] = {
-    "更好的殖民者 Better Colonists", "ハードコアSK 日本語版", "Vanilla Expanded 🍖 Cooking",
-    "中世纪 - 城堡与骑士 (1.5)", "Ｑｕａｌｉｔｙ ｏｆ Ｌｉｆｅ ✨", "Simple Sidearms",
+    "更好的殖民者 Better Colonists", "ハードコアSK 日本語版",          "Vanilla Expanded 🍖 Cooking",
+    "中世纪 - 城堡与骑士 (1.5)",     "Ｑｕａｌｉｔｙ ｏｆ Ｌｉｆｅ ✨", "Simple Sidearms",
 };
 const char* const kAuthors[] = {"老猫", "Oskar Potocki", "ヒロ", "Mlie 🐱", "Jecrell"};
 
 std::string filler(std::mt19937& rng, size_t line) {
   switch (rng() % 6) {
     case 0:
-      return "\t\t<div class=\"commentthread_comment_text\" id=\"comment_content_" + std::to_string(rng()) +
+      return "\t\t<div class=\"commentthread_comment_text\" id=\"comment_content_" +
+             std::to_string(rng()) +
              "\">\t\t\t感谢作者，这个MOD很好用！ありがとう 👍 works fine with 1.5</div>";
     case 1:
       return "\t<a class=\"btn_grey_black btn_small_thin\" href=\"https://steamcommunity.com/sharedfiles/"
-             "filedetails/?id=" + std::to_string(rng()) + "\"><span>Subscribe</span></a>";
+             "filedetails/?id=" +
+             std::to_string(rng()) + "\"><span>Subscribe</span></a>";
     case 2:
       return "\t\t\t<script type=\"text/javascript\">g_rgItemState[" + std::to_string(line) +
              "] = { \"owned\": false, \"visible\": true };</script>";
@@ -59,7 +61,10 @@ std::string filler(std::mt19937& rng, size_t line) {
 std::string makePage(std::mt19937& rng, int k) {
   std::string s;
   s.reserve(210 * 1024);
-  auto line = [&](const std::string& l) { s += l; s += "\r\n"; };
+  auto line = [&](const std::string& l) {
+    s += l;
+    s += "\r\n";
+  };
   auto fill = [&](size_t bytes) {
     size_t n = 0;
     while (s.size() < bytes) line(filler(rng, n++));
@@ -68,26 +73,30 @@ std::string makePage(std::mt19937& rng, int k) {
   line("<html class=\" responsive\" lang=\"en\">");
   line("<head>");
   line("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
-  line("\t\t\t<title>Steam Workshop :: " + std::string(kNames[k % 6]) + " #" + std::to_string(k) + "</title>");
+  line("\t\t\t<title>Steam Workshop :: " + std::string(kNames[k % 6]) + " #" + std::to_string(k) +
+       "</title>");
   fill(6 * 1024);
-  line("<link rel=\"image_src\" href=\"https://steamuserimages-a.akamaihd.net/ugc/" + std::to_string(rng()) +
-       "/0A1B2C3D4E5F/\">                  ");
+  line("<link rel=\"image_src\" href=\"https://steamuserimages-a.akamaihd.net/ugc/" +
+       std::to_string(rng()) + "/0A1B2C3D4E5F/\">                  ");
   fill(30 * 1024);
   line("\t\t\tvar session_id = \"" + std::to_string(rng()) + "\";");
   fill(70 * 1024);
-  line("\t\t\t\t<div class=\"linkAuthor\"><a href=\"https://steamcommunity.com/id/x/myworkshopfiles/?appid=255710\">" +
-       std::string(kAuthors[k % 5]) + "</a>      </div>");
+  line(
+      "\t\t\t\t<div class=\"linkAuthor\"><a href=\"https://steamcommunity.com/id/x/myworkshopfiles/?appid=255710\">" +
+      std::string(kAuthors[k % 5]) + "</a>      </div>");
   fill(80 * 1024);
   line("\t\t\t<div class=\"detailBox altFooter\">");
   line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
   std::string desc;
   while (desc.size() < 3000)
-    desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
+    desc +=
+        "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
   line("\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
   fill(150 * 1024);
-  line("\t<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>"
-       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Mod\">Mod</a>, "
-       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Weapons\">武器</a></div>");
+  line(
+      "\t<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>"
+      "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Mod\">Mod</a>, "
+      "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=Weapons\">武器</a></div>");
   fill(152 * 1024);
   line("\t\t\t\t\t<div class=\"detailsStatsContainerRight\">");
   line("\t\t\t\t\t\t<div class=\"detailsStatRight\">1.272 MB</div>");
@@ -104,7 +113,10 @@ std::string makePage(std::mt19937& rng, int k) {
 std::string makeTodayPage(std::mt19937& rng, int k) {
   std::string s;
   s.reserve(210 * 1024);
-  auto line = [&](const std::string& l) { s += l; s += "\n"; };
+  auto line = [&](const std::string& l) {
+    s += l;
+    s += "\n";
+  };
   auto fill = [&](size_t bytes) {
     size_t n = 0;
     while (s.size() < bytes) line("\t\t\t" + filler(rng, n++));
@@ -112,14 +124,18 @@ std::string makeTodayPage(std::mt19937& rng, int k) {
   line("<!DOCTYPE html>");
   line("<html class=\" responsive\" lang=\"en\">");
   line("<head>");
-  line("\t\t<title>Steam Workshop::" + std::string(kNames[k % 6]) + " #" + std::to_string(k) + "</title>");
+  line("\t\t<title>Steam Workshop::" + std::string(kNames[k % 6]) + " #" + std::to_string(k) +
+       "</title>");
   fill(6 * 1024);
-  line("\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/" + std::to_string(rng()) +
-       "/0A1B2C3D4E5F/?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
+  line(
+      "\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/" +
+      std::to_string(rng()) +
+      "/0A1B2C3D4E5F/?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
   fill(30 * 1024);
   line("\t\tvar SESSION_ID = '" + std::to_string(rng()) + "';");
   fill(60 * 1024);
-  line("\t\t\t<div class=\"workshopItemTitle\">" + std::string(kNames[k % 6]) + " &amp; #" + std::to_string(k) + "</div>");
+  line("\t\t\t<div class=\"workshopItemTitle\">" + std::string(kNames[k % 6]) + " &amp; #" +
+       std::to_string(k) + "</div>");
   fill(100 * 1024);
   line("\t<div class=\"creatorsBlock\">");
   line("\t\t\t\t<div class=\"friendBlock persona offline\" data-miniprofile=\"1\" >");
@@ -130,8 +146,10 @@ std::string makeTodayPage(std::mt19937& rng, int k) {
   line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
   std::string desc;
   while (desc.size() < 3000)
-    desc += "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
-  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc + "</div>");
+    desc +=
+        "这是一个大型模组，增加了许多新的物品和事件。<br>日本語の説明もあります。<br>Adds 🚀 new stuff.<br>";
+  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + desc +
+       "</div>");
   fill(200 * 1024);
   line("</body>");
   line("</html>");
@@ -148,7 +166,8 @@ struct Corpus {
   explicit Corpus(bool today = false) {
     const char* env = std::getenv("QLX_BENCH_PAGES");
     pages = env ? std::atoi(env) : 10000;
-    root = fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
+    root =
+        fs::temp_directory_path() / ("qlx-extract-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "content");
     runDir = root.string();
     content = (root / "content").string();
@@ -181,7 +200,8 @@ struct Corpus {
   }
   // grep over the same page files, page cache as warm as for the operation.
   double timeGrep(const std::string& marker) {
-    const std::string cmd = "grep -rci '" + marker + "' '" + content + "' > '" + runDir + "/grep.out'";
+    const std::string cmd =
+        "grep -rci '" + marker + "' '" + content + "' > '" + runDir + "/grep.out'";
     if (std::system(cmd.c_str()) != 0) return 0;
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return 0;
@@ -220,12 +240,15 @@ void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&), Corpus
 
 void BM_ExtractModInfo(benchmark::State& st) {
   runOverCorpus(st, extractModInfo);
-  st.counters["bytes_per_second"] = benchmark::Counter(
-      static_cast<double>(st.iterations()) * corpus().pages * 200 * 1024, benchmark::Counter::kIsRate);
+  st.counters["bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(st.iterations()) * corpus().pages * 200 * 1024,
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExtractModInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_ExtractPreviewAddresses(benchmark::State& st) { runOverCorpus(st, extractPreviewAddresses); }
+void BM_ExtractPreviewAddresses(benchmark::State& st) {
+  runOverCorpus(st, extractPreviewAddresses);
+}
 BENCHMARK(BM_ExtractPreviewAddresses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Pages in today's layout: the classic markers are looked for first, then
@@ -239,8 +262,10 @@ void BM_ExtractModInfoTodaysLayout(benchmark::State& st) {
   if (store.currentRecord().author.empty() || store.currentRecord().name.empty())
     st.SkipWithError("today's pages gave no name or author");
 }
-BENCHMARK(BM_ExtractModInfoTodaysLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
+BENCHMARK(BM_ExtractModInfoTodaysLayout)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // 提取分类及时间: the list rebuilt, then every page read once for its type,
 // tags and date.
@@ -257,7 +282,8 @@ void BM_ExtractCategories(benchmark::State& st) {
   qlx::bench::QuietEditPort editPort;
   EditContext ectx{edit, editPort, ctx};
   for (auto _ : st) extractCategories(ectx);
-  if (edit.list.cell(0, editcol::kMainType) != "Type" || edit.list.cell(0, editcol::kUpdated).empty())
+  if (edit.list.cell(0, editcol::kMainType) != "Type" ||
+      edit.list.cell(0, editcol::kUpdated).empty())
     st.SkipWithError("the pages gave no type or date");
   st.counters["pages"] = c.pages;
   st.counters["grep_ms"] = c.grepDetailsMs;

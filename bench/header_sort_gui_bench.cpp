@@ -18,7 +18,8 @@ namespace {
 constexpr int kRecords = 50000;
 
 const QString& runDir() {
-  static const QString dir = qlx::bench::sampleRunDir(QStringLiteral("qlx-bench-header-sort"), kRecords);
+  static const QString dir =
+      qlx::bench::sampleRunDir(QStringLiteral("qlx-bench-header-sort"), kRecords);
   return dir;
 }
 

@@ -23,7 +23,8 @@ const fs::path& workDir() {
     fs::path d = fs::temp_directory_path() / "qlx-bench-building";
     fs::remove_all(d);
     fs::create_directories(d / "content");
-    for (int k = 0; k < kFolders; ++k) fs::create_directory(d / "content" / std::to_string(300000000 + k * 7));
+    for (int k = 0; k < kFolders; ++k)
+      fs::create_directory(d / "content" / std::to_string(300000000 + k * 7));
     return d;
   }();
   return dir;
@@ -62,11 +63,13 @@ void BM_AppendIndex(benchmark::State& state) {
     state.PauseTiming();
     freshIndex();
     run(buildNewIndex, false);
-    for (int k = 0; k < kNew; ++k) fs::create_directory(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
+    for (int k = 0; k < kNew; ++k)
+      fs::create_directory(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
     state.ResumeTiming();
     run(appendIndex, state.range(0) != 0);
     state.PauseTiming();
-    for (int k = 0; k < kNew; ++k) fs::remove(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
+    for (int k = 0; k < kNew; ++k)
+      fs::remove(workDir() / "content" / ("4" + std::to_string(10000000 + k)));
     state.ResumeTiming();
   }
 }

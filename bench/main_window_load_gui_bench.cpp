@@ -54,7 +54,10 @@ void BM_OpenEditWindowWith50000Records(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenEditWindowWith50000Records)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenEditWindowWith50000Records)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // 显示选择项目 on 50,000 rows of which 10,000 are marked, up to the repaint.
 void BM_ShowMarkedRowsOf50000(benchmark::State& state) {
@@ -85,7 +88,8 @@ void BM_BuildNewIndexShowingProgress(benchmark::State& state) {
   const QString dir = QDir::tempPath() + QStringLiteral("/qlx-bench-build-window");
   QDir(dir).removeRecursively();
   QDir().mkpath(dir + QStringLiteral("/content"));
-  for (int k = 0; k < kRecords; ++k) QDir().mkdir(dir + QStringLiteral("/content/") + QString::number(300000000 + k * 7));
+  for (int k = 0; k < kRecords; ++k)
+    QDir().mkdir(dir + QStringLiteral("/content/") + QString::number(300000000 + k * 7));
   qlx::IndexStore::create((dir + QStringLiteral("/DOZevu.edb")).toStdString());
   QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
   f.open(QIODevice::WriteOnly);
@@ -112,7 +116,10 @@ void BM_BuildNewIndexShowingProgress(benchmark::State& state) {
   if (w.state().list.rowCount() != kRecords) state.SkipWithError("not every folder indexed");
   QDir(dir).removeRecursively();
 }
-BENCHMARK(BM_BuildNewIndexShowingProgress)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BuildNewIndexShowingProgress)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

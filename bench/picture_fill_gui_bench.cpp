@@ -91,7 +91,8 @@ struct Corpus {
       const std::string id = std::to_string(300000000 + k);
       store.addRecord(k, id);
       fs::create_directories(fs::path(content) / id);
-      fs::create_hard_link(originals[static_cast<size_t>(k % 4)], fs::path(content) / id / (id + ".jpg"));
+      fs::create_hard_link(originals[static_cast<size_t>(k % 4)],
+                           fs::path(content) / id / (id + ".jpg"));
     }
     store.close();
     QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
@@ -129,11 +130,21 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   st.counters["side_px"] = previewSide();
   st.counters["file_MB"] = static_cast<double>(c.previewBytes) / (1 << 20);
 }
-void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) { fillWith76HugePreviews(st, true); }
-BENCHMARK(BM_FillPictureWindowWith76HugePreviews)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
+  fillWith76HugePreviews(st, true);
+}
+BENCHMARK(BM_FillPictureWindowWith76HugePreviews)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
-void BM_RefillPictureWindowWith76HugePreviews(benchmark::State& st) { fillWith76HugePreviews(st, false); }
-BENCHMARK(BM_RefillPictureWindowWith76HugePreviews)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_RefillPictureWindowWith76HugePreviews(benchmark::State& st) {
+  fillWith76HugePreviews(st, false);
+}
+BENCHMARK(BM_RefillPictureWindowWith76HugePreviews)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

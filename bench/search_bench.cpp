@@ -22,10 +22,12 @@ constexpr int kRows = 50000;
 const std::vector<std::string>& words() {
   static const std::vector<std::string> w = [] {
     std::vector<std::string> out;
-    for (const char* u : {"装备", "平衡", "改进", "城市", "建筑", "道路", "交通", "汉字", "中文", "模组",
-                          "资源", "地图", "公园", "铁路", "说明", "作者", "版本", "更新", "兼容", "需要",
-                          "Mod", "Traffic", "Manager", "Road", "Building", "Asset", "Park", "Network",
-                          "the", "and", "with", "for", "Version", "2.0", "(", ")", "!", "-"})
+    for (const char* u :
+         {"装备",     "平衡",  "改进", "城市",    "建筑", "道路",    "交通",    "汉字",
+          "中文",     "模组",  "资源", "地图",    "公园", "铁路",    "说明",    "作者",
+          "版本",     "更新",  "兼容", "需要",    "Mod",  "Traffic", "Manager", "Road",
+          "Building", "Asset", "Park", "Network", "the",  "and",     "with",    "for",
+          "Version",  "2.0",   "(",    ")",       "!",    "-"})
       out.push_back(gbk(u));
     return out;
   }();
@@ -60,7 +62,8 @@ struct Fixture {
       cells[3] = "author" + std::to_string(rng() % 3000);
       cells[5] = gbk(r % 7 == 0 ? "真" : "假");
       const auto pieces = qlx::splitDescription(text(rng, 1500, true));
-      for (int k = 0; k < qlx::field::kDescCount; ++k) cells[static_cast<size_t>(6 + k)] = pieces[static_cast<size_t>(k)];
+      for (int k = 0; k < qlx::field::kDescCount; ++k)
+        cells[static_cast<size_t>(6 + k)] = pieces[static_cast<size_t>(k)];
       state.list.appendRow(std::move(cells));
     }
   }
@@ -84,7 +87,9 @@ void search(benchmark::State& st, const char* item, const std::string& condition
 }
 
 void BM_DescriptionSearchNoHit(benchmark::State& st) { search(st, "MOD信息", "Xylophone"); }
-void BM_DescriptionSearchChinese(benchmark::State& st) { search(st, "MOD信息", gbk("汉化城市公园")); }
+void BM_DescriptionSearchChinese(benchmark::State& st) {
+  search(st, "MOD信息", gbk("汉化城市公园"));
+}
 void BM_DescriptionSearchCommon(benchmark::State& st) { search(st, "MOD信息", "BR"); }
 void BM_NameSearchTenThousandHits(benchmark::State& st) { search(st, "名称", gbk("汉化")); }
 

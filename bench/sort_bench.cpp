@@ -27,9 +27,11 @@ constexpr int kRows = 50000;
 std::string name(std::mt19937& rng) {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> out;
-    for (const char* u : {"装备", "平衡", "改进", "城市", "建筑", "道路", "交通", "汉化", "中文", "模组",
-                          "资源", "地图", "公园", "铁路", "阿", "波", "陈", "Mod", "Traffic", "Manager",
-                          "Road", "Building", "Asset", "Park", "Network", "the", "and", "v2", "(", ")", "-"})
+    for (const char* u :
+         {"装备",    "平衡", "改进",    "城市",    "建筑", "道路",     "交通",  "汉化",
+          "中文",    "模组", "资源",    "地图",    "公园", "铁路",     "阿",    "波",
+          "陈",      "Mod",  "Traffic", "Manager", "Road", "Building", "Asset", "Park",
+          "Network", "the",  "and",     "v2",      "(",    ")",        "-"})
       out.push_back(gbk(u));
     return out;
   }();
@@ -42,7 +44,8 @@ std::string name(std::mt19937& rng) {
 
 struct Fixture {
   ListState list{qlx::field::kCount};
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qlx-sort-bench-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qlx-sort-bench-" + std::to_string(::getpid()));
 
   Fixture() {
     std::mt19937 rng(7);
@@ -79,7 +82,8 @@ struct Fixture {
   // Milliseconds the system's sort program takes over the keys file.
   double timeSort(const std::vector<int>& columns, const std::string& options) const {
     const std::string file = writeKeys(columns);
-    const std::string cmd = "sort " + options + " '" + file + "' > '" + (dir / "sorted.txt").string() + "'";
+    const std::string cmd =
+        "sort " + options + " '" + file + "' > '" + (dir / "sorted.txt").string() + "'";
     if (std::system(cmd.c_str()) != 0) return -1;
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return -1;
@@ -123,7 +127,9 @@ void BM_SortByCode(benchmark::State& st) {
 void BM_SortByThreeKeys(benchmark::State& st) {
   qlx::SortState sort;
   sortFresh(st, [&](ListState& list) {
-    qlx::sortByKeys(sort, list, {{2, true, KeyType::Text}, {3, false, KeyType::Text}, {1, true, KeyType::Decimal}});
+    qlx::sortByKeys(
+        sort, list,
+        {{2, true, KeyType::Text}, {3, false, KeyType::Text}, {1, true, KeyType::Decimal}});
   });
   st.counters["sort_ms"] = fixture().timeSort({2, 3, 1}, "-s -t '\t' -k1,1 -k2,2r -k3,3n");
 }

@@ -35,26 +35,34 @@ struct Workshop {
   fs::path root;
   std::unique_ptr<qlx::tools::WorkshopServer> server;
   Workshop() {
-    root = fs::temp_directory_path() / ("qlx-webapi-bench-" + std::to_string(std::random_device{}()));
+    root =
+        fs::temp_directory_path() / ("qlx-webapi-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "pages");
     // A page of about the size of a real item page, for the first MODs.
-    std::string page = "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
-    while (page.size() < 40000) page += "<div class=\"line\">some page text that fills the page</div>\r\n";
-    for (int i = 1; i <= kPageItems; ++i) std::ofstream(root / "pages" / (code(i) + ".html"), std::ios::binary) << page;
+    std::string page =
+        "<html>\r\n<title>Steam Workshop :: x</title>\r\n<script>var session_id = \"1\";</script>\r\n";
+    while (page.size() < 40000)
+      page += "<div class=\"line\">some page text that fills the page</div>\r\n";
+    for (int i = 1; i <= kPageItems; ++i)
+      std::ofstream(root / "pages" / (code(i) + ".html"), std::ios::binary) << page;
     server = std::make_unique<qlx::tools::WorkshopServer>(
         qlx::tools::WorkshopServerOptions{root.string(), "127.0.0.1", 0, 1000, false, kLatencyMs});
     server->start();
     // Details of realistic size: a description of about 1.5 KB, tags, a preview.
     std::string description;
-    while (description.size() < 1500) description += "[b]Features[/b]\\n[list][*]a line of the description[/list]\\n";
+    while (description.size() < 1500)
+      description += "[b]Features[/b]\\n[list][*]a line of the description[/list]\\n";
     for (int i = 1; i <= kItems; ++i) {
       const std::string c = code(i);
-      server->setApiItem(R"({"publishedfileid":")" + c + R"(","result":1,"creator":"76561198000000000",)"
-                         R"("creator_app_id":255710,"consumer_app_id":255710,"file_size":"123456",)"
-                         R"("preview_url":"https://images.steamusercontent.com/ugc/1234567890/ABCDEF0123456789/",)"
-                         R"("title":"Item )" + c + R"( 名称","description":")" + description +
-                         R"(","time_created":1500000000,"time_updated":1600000000,"visibility":0,"banned":0,)"
-                         R"("tags":[{"tag":"Mod"},{"tag":"Building"},{"tag":"Road"}]})");
+      server->setApiItem(
+          R"({"publishedfileid":")" + c +
+          R"(","result":1,"creator":"76561198000000000",)"
+          R"("creator_app_id":255710,"consumer_app_id":255710,"file_size":"123456",)"
+          R"("preview_url":"https://images.steamusercontent.com/ugc/1234567890/ABCDEF0123456789/",)"
+          R"("title":"Item )" +
+          c + R"( 名称","description":")" + description +
+          R"(","time_created":1500000000,"time_updated":1600000000,"visibility":0,"banned":0,)"
+          R"("tags":[{"tag":"Mod"},{"tag":"Building"},{"tag":"Road"}]})");
     }
   }
   ~Workshop() {
@@ -92,11 +100,13 @@ struct Run {
       state.list.appendRow({std::to_string(i), code(i)});
     }
     s.close();
-    std::ofstream(dir / "qinglanxia.ini") << "[webapi]\r\naddress=" << w.server->webApiAddress() << "\r\n";
+    std::ofstream(dir / "qinglanxia.ini")
+        << "[webapi]\r\naddress=" << w.server->webApiAddress() << "\r\n";
     state.progress = false;
     state.contentFolder = (dir / "content").string();
     state.pagePrefix = w.server->pagePrefix();
-    ctx = std::make_unique<qlx::MainContext>(qlx::MainContext{state, port, dir.string(), http.get(), 0});
+    ctx = std::make_unique<qlx::MainContext>(
+        qlx::MainContext{state, port, dir.string(), http.get(), 0});
   }
 };
 
@@ -127,11 +137,13 @@ void BM_PageWayFirst1000Of50000(benchmark::State& st) {
     qlx::downloadPages(*run.ctx);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     st.PauseTiming();
-    if (run.state.log.find("\xC6\xE4\xD6\xD0") != std::string::npos) st.SkipWithError("some pages failed");
+    if (run.state.log.find("\xC6\xE4\xD6\xD0") != std::string::npos)
+      st.SkipWithError("some pages failed");
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * kPageItems);
-  st.counters["projected_s_for_50000"] = seconds / static_cast<double>(st.iterations()) * (kItems / kPageItems);
+  st.counters["projected_s_for_50000"] =
+      seconds / static_cast<double>(st.iterations()) * (kItems / kPageItems);
 }
 BENCHMARK(BM_PageWayFirst1000Of50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

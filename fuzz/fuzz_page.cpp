@@ -16,7 +16,8 @@ namespace {
 // A piece must lie inside the page it was cut from.
 void checkInside(std::string_view page, std::string_view piece) {
   if (piece.empty()) return;
-  if (piece.data() < page.data() || piece.data() + piece.size() > page.data() + page.size()) std::abort();
+  if (piece.data() < page.data() || piece.data() + piece.size() > page.data() + page.size())
+    std::abort();
   if (piece.find('\n') != std::string_view::npos) std::abort();
 }
 
@@ -55,8 +56,8 @@ void cut(std::string_view page) {
   if (const Found a = previewAddress(page); a.found) (void)previewForms(a.line);
   // A stored date is always a real one, whatever the page says.
   if (const auto d = updateDate(page, qlx::DateTime{2016, 1, 5, 9, 0, 0})) {
-    if (d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31 || d->hour > 23 || d->minute > 59 ||
-        d->year < 1900 || d->year > 9999)
+    if (d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31 || d->hour > 23 ||
+        d->minute > 59 || d->year < 1900 || d->year > 9999)
       std::abort();
   }
 }

@@ -15,5 +15,6 @@ case "$name" in
                  -DQLX_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$name" -G Ninja "${args[@]}" >/dev/null
+# Our own builds treat warnings as errors.
+cmake -S . -B "build/$name" -G Ninja -DQLX_WERROR=ON "${args[@]}" >/dev/null
 cmake --build "build/$name" -j "$(nproc)" "${targets[@]}"

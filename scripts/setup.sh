@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libicu-dev libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-dev
   fonts-noto-cjk xvfb xauth curl
+  python3 sqlite3 file dpkg-dev desktop-file-utils appstream clang-format clang-tidy
 )
 
 missing=()

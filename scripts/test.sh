@@ -9,9 +9,16 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+echo "== house rules"
+bash scripts/check-style.sh
+
 echo "== plain build"
 bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j 2
+bash scripts/check-tidy.sh build/release
+
+echo "== package"
+bash scripts/check-package.sh build/release
 
 echo "== sanitizer build"
 bash scripts/build.sh asan

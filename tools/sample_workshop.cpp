@@ -41,7 +41,8 @@ class Jpeg {
   int blocksWide() const { return w_ / 8; }
   int blocksHigh() const { return h_ / 8; }
   void setBlock(int bx, int by, int r, int g, int b) {
-    const size_t i = static_cast<size_t>(by) * static_cast<size_t>(blocksWide()) + static_cast<size_t>(bx);
+    const size_t i =
+        static_cast<size_t>(by) * static_cast<size_t>(blocksWide()) + static_cast<size_t>(bx);
     y_[i] = clamp(0.299 * r + 0.587 * g + 0.114 * b);
     cb_[i] = clamp(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
     cr_[i] = clamp(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
@@ -49,15 +50,56 @@ class Jpeg {
   std::string encode() const {
     std::string out;
     auto u8 = [&](int v) { out += static_cast<char>(v & 0xFF); };
-    auto u16 = [&](int v) { u8(v >> 8); u8(v); };
+    auto u16 = [&](int v) {
+      u8(v >> 8);
+      u8(v);
+    };
     u16(0xFFD8);
-    u16(0xFFE0); u16(16); out.append("JFIF", 5); u16(0x0101); u8(0); u16(1); u16(1); u8(0); u8(0);
-    u16(0xFFDB); u16(67); u8(0); for (int i = 0; i < 64; ++i) u8(1);
-    u16(0xFFC0); u16(17); u8(8); u16(h_); u16(w_); u8(3);
-    for (int c = 1; c <= 3; ++c) { u8(c); u8(0x11); u8(0); }
-    u16(0xFFC4); u16(31); u8(0x00); for (int b : kDcBits) u8(b); for (int v = 0; v < 12; ++v) u8(v);
-    u16(0xFFC4); u16(20); u8(0x10); u8(1); for (int i = 1; i < 16; ++i) u8(0); u8(0x00);
-    u16(0xFFDA); u16(12); u8(3); for (int c = 1; c <= 3; ++c) { u8(c); u8(0x00); } u8(0); u8(63); u8(0);
+    u16(0xFFE0);
+    u16(16);
+    out.append("JFIF", 5);
+    u16(0x0101);
+    u8(0);
+    u16(1);
+    u16(1);
+    u8(0);
+    u8(0);
+    u16(0xFFDB);
+    u16(67);
+    u8(0);
+    for (int i = 0; i < 64; ++i) u8(1);
+    u16(0xFFC0);
+    u16(17);
+    u8(8);
+    u16(h_);
+    u16(w_);
+    u8(3);
+    for (int c = 1; c <= 3; ++c) {
+      u8(c);
+      u8(0x11);
+      u8(0);
+    }
+    u16(0xFFC4);
+    u16(31);
+    u8(0x00);
+    for (int b : kDcBits) u8(b);
+    for (int v = 0; v < 12; ++v) u8(v);
+    u16(0xFFC4);
+    u16(20);
+    u8(0x10);
+    u8(1);
+    for (int i = 1; i < 16; ++i) u8(0);
+    u8(0x00);
+    u16(0xFFDA);
+    u16(12);
+    u8(3);
+    for (int c = 1; c <= 3; ++c) {
+      u8(c);
+      u8(0x00);
+    }
+    u8(0);
+    u8(63);
+    u8(0);
     Bits bits(out);
     int prev[3] = {0, 0, 0};
     const std::vector<int>* planes[3] = {&y_, &cb_, &cr_};
@@ -138,8 +180,8 @@ std::string drawPreview(uint64_t id, int w = 640, int h = 360) {
       int r = (r0 + t) % 256, g = (g0 + 2 * t) % 256, b = (b0 + 3 * t) % 256;
       if (by >= 18 && by < 27) r = g = b = 20;
       const int digit = (bx - 4) / 6;
-      if (by >= 30 && by < 40 && bx >= 4 && digit < static_cast<int>(digits.size()) && (bx - 4) % 6 < 4 &&
-          (39 - by) < 1 + (digits[static_cast<size_t>(digit)] - '0')) {
+      if (by >= 30 && by < 40 && bx >= 4 && digit < static_cast<int>(digits.size()) &&
+          (bx - 4) % 6 < 4 && (39 - by) < 1 + (digits[static_cast<size_t>(digit)] - '0')) {
         r = g = b = 240;
       }
       j.setBlock(bx, by, r, g, b);
@@ -151,8 +193,8 @@ std::string drawPreview(uint64_t id, int w = 640, int h = 360) {
 // --- Pages. ----------------------------------------------------------------
 
 const char* const kNames[] = {
-    "更好的建筑模组", "ダンジョン拡張パック", "Better Roads 🚗", "城市天际线 资产包",
-    "桜の並木道", "Traffic Manager 🚦 改", "中世纪小镇 Medieval Town", "夜景ライト 🌙"};
+    "更好的建筑模组", "ダンジョン拡張パック", "Better Roads 🚗",           "城市天际线 资产包",
+    "桜の並木道",     "Traffic Manager 🚦 改", "中世纪小镇 Medieval Town", "夜景ライト 🌙"};
 const char* const kAuthors[] = {"岚山", "たなか", "Builder🙂", "PlainAuthor", "小明", "さくら"};
 const char* const kTags[] = {"Building", "Road", "Vehicle", "Park", "Residential", "Commercial"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -172,13 +214,16 @@ std::string description(uint64_t id, size_t i) {
 // named images.localhost, which resolves to this machine.
 std::string fullImageBase(const std::string& imageBase) {
   const size_t hostStart = imageBase.find("://");
-  const size_t colon = hostStart == std::string::npos ? std::string::npos : imageBase.find(':', hostStart + 3);
+  const size_t colon =
+      hostStart == std::string::npos ? std::string::npos : imageBase.find(':', hostStart + 3);
   const size_t slash = colon == std::string::npos ? std::string::npos : imageBase.find('/', colon);
-  const std::string port = colon == std::string::npos ? "80" : imageBase.substr(colon + 1, slash - colon - 1);
+  const std::string port =
+      colon == std::string::npos ? "80" : imageBase.substr(colon + 1, slash - colon - 1);
   return "http://images.localhost:" + port + "/ugc/";
 }
 
-std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor, bool withPicture) {
+std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor,
+                     bool withPicture) {
   const std::string idText = std::to_string(id);
   const bool shout = i % 7 == 1;  // markers in other letter cases
   const std::string name = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
@@ -193,8 +238,9 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
   if (withPicture) {
     // The stored address is the line without its 28-byte start and its last
     // 20 bytes; the sizes are appended to it when fetching.
-    line(std::string(shout ? "<LINK REL=\"IMAGE_SRC\" HREF=\"" : "<link rel=\"image_src\" href=\"") + imageBase +
-         idText + ".jpg/" + "268x151.resizedimg\">");
+    line(
+        std::string(shout ? "<LINK REL=\"IMAGE_SRC\" HREF=\"" : "<link rel=\"image_src\" href=\"") +
+        imageBase + idText + ".jpg/" + "268x151.resizedimg\">");
   }
   line("<script type=\"text/javascript\">");
   line(std::string(shout ? "\tVAR SESSION_ID = \"" : "\tvar session_id = \"") + "a1b2c3d4e5f6\";");
@@ -208,16 +254,18 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
          (shout ? "APPID=255710\">" : "appid=255710\">") + kAuthors[i % 6] + "</a>&nbsp;</div>");
   }
   line("<div class=\"workshopItemDetailsHeader\">");
-  line(std::string("<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Assets:&nbsp;</span>") +
-       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=" + kTags[i % 6] +
-       "\">" + kTags[i % 6] + "</a>, <a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&"
+  line(std::string(
+           "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Assets:&nbsp;</span>") +
+       "<a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&requiredtags[]=" +
+       kTags[i % 6] + "\">" + kTags[i % 6] +
+       "</a>, <a href=\"https://steamcommunity.com/workshop/browse/?appid=255710&"
        "requiredtags[]=Mod\">Mod</a></div>");
   line("</div>");
   line("<div class=\"detailsStatsContainerRight\">");
   line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " KB</div>");
-  line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " + kMonths[i % 12] + " @ " +
-       std::to_string(i % 12 + 1) + ":" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
-       (i % 2 ? "pm" : "am") + "</div>");
+  line("<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " + kMonths[i % 12] +
+       " @ " + std::to_string(i % 12 + 1) + ":" + (i % 60 < 10 ? "0" : "") +
+       std::to_string(i % 60) + (i % 2 ? "pm" : "am") + "</div>");
   line("</div>");
   if (withPicture && i % 3 == 0) {
     // Two full-size images, the first linked twice.
@@ -226,10 +274,12 @@ std::string livePage(uint64_t id, size_t i, const std::string& imageBase, bool w
       line("<div class=\"highlight_strip_item\"><a onclick=\"ShowEnlargedImagePreview( '" + full +
            std::to_string(n) + "/' );\"></a></div>");
   }
-  line(std::string(shout ? "<DIV CLASS=\"DETAILBOX ALTFOOTER\">" : "<div class=\"detailBox altFooter\">"));
+  line(std::string(shout ? "<DIV CLASS=\"DETAILBOX ALTFOOTER\">"
+                         : "<div class=\"detailBox altFooter\">"));
   line("<div class=\"workshopItemDescriptionTitle\">Description</div>");
   // The description follows the first "\">" and leaves out the closing 6 bytes.
-  line("<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) + "</div>");
+  line("<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) +
+       "</div>");
   line("</div>");
   line("</body>");
   line("</html>");
@@ -242,14 +292,15 @@ enum class Layout { Classic, Today, TodayChinese };
 // indented, one element per line, the name in its own div, the creator in
 // the creators block, tag groups, the picture host sizing by query, full
 // images in the enlarge link and the screenshot list.
-std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor, bool withPicture,
-                      bool chinese) {
+std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool withAuthor,
+                      bool withPicture, bool chinese) {
   const std::string idText = std::to_string(id);
   const std::string name = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
   // Today's picture host: a name under .localhost that is not the classic
   // full-image host, so only today's rules read these pages.
   const std::string host = fullImageBase(imageBase);
-  const std::string pictures = "http://pictures." + host.substr(std::string("http://images.").size());
+  const std::string pictures =
+      "http://pictures." + host.substr(std::string("http://images.").size());
   const std::string preview = pictures + idText + "/0/";
   std::string p;
   auto line = [&](const std::string& s) { p += s + "\n"; };
@@ -257,10 +308,12 @@ std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool 
   line("<html class=\" responsive\" lang=\"en\">");
   line("<head>");
   line("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
-  line(std::string("\t\t<title>") + (chinese ? "Steam 创意工坊::" : "Steam Workshop::") + name + "</title>");
+  line(std::string("\t\t<title>") + (chinese ? "Steam 创意工坊::" : "Steam Workshop::") + name +
+       "</title>");
   if (withPicture)
-    line("\t\t\t<link rel=\"image_src\" href=\"" + preview +
-         "?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
+    line(
+        "\t\t\t<link rel=\"image_src\" href=\"" + preview +
+        "?imw=512&amp;&amp;ima=fit&amp;impolicy=Letterbox&amp;imcolor=%23000000&amp;letterbox=false\">");
   line("\t<script type=\"text/javascript\">");
   line("\t\tvar SESSION_ID = 'a1b2c3d4e5f6';");
   line("\t</script>");
@@ -270,32 +323,42 @@ std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool 
   if (withPicture) {
     const bool screenshots = i % 3 == 0;
     const std::string first = screenshots ? pictures + idText + "/1/" : preview;
-    line("\t\t\t\t\t\t\t<a onclick=\"ShowEnlargedImagePreview( '" + first +
-         "?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false' );\"><img id=\"previewImage\" "
-         "src=\"" + preview + "?imw=637&imh=358&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=true\"/></a>");
+    line(
+        "\t\t\t\t\t\t\t<a onclick=\"ShowEnlargedImagePreview( '" + first +
+        "?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false' );\"><img id=\"previewImage\" "
+        "src=\"" +
+        preview +
+        "?imw=637&imh=358&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=true\"/></a>");
     line("\t\t\t\t\t\t\t\tvar rgFullScreenshotURLs = [");
     if (screenshots) {
       for (int n : {1, 2, 1})
-        line("\t\t\t\t\t\t\t\t\t{ 'url': '" + pictures + idText + "/" + std::to_string(n) +
-             "/?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false', 'w': 1920 },");
+        line(
+            "\t\t\t\t\t\t\t\t\t{ 'url': '" + pictures + idText + "/" + std::to_string(n) +
+            "/?imw=5000&imh=5000&ima=fit&impolicy=Letterbox&imcolor=%23000000&letterbox=false', 'w': 1920 },");
     }
     line("\t\t\t\t\t\t\t\t];");
   }
-  line(std::string(i % 4 == 1 ? "\t<div data-panel=\"{}\" class=\"workshopTags\">" : "\t<div class=\"workshopTags\">") +
-       "<span class=\"workshopTagsTitle\">Assets:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
-       "?appid=255710&requiredtags%5B%5D=" + kTags[i % 6] + "\">" + kTags[i % 6] + "</a></div><div class=\"workshopTags\">"
-       "<span class=\"workshopTagsTitle\">Type:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
-       "?appid=255710&requiredtags%5B%5D=Mod\">Mod</a>, <a href=\"https://steamcommunity.com/workshop/browse/"
-       "?appid=255710&requiredtags%5B%5D=Q%26A\">Q&amp;A</a></div>\t</div>");
+  line(
+      std::string(i % 4 == 1 ? "\t<div data-panel=\"{}\" class=\"workshopTags\">"
+                             : "\t<div class=\"workshopTags\">") +
+      "<span class=\"workshopTagsTitle\">Assets:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
+      "?appid=255710&requiredtags%5B%5D=" +
+      kTags[i % 6] + "\">" + kTags[i % 6] +
+      "</a></div><div class=\"workshopTags\">"
+      "<span class=\"workshopTagsTitle\">Type:&nbsp;</span><a href=\"https://steamcommunity.com/workshop/browse/"
+      "?appid=255710&requiredtags%5B%5D=Mod\">Mod</a>, <a href=\"https://steamcommunity.com/workshop/browse/"
+      "?appid=255710&requiredtags%5B%5D=Q%26A\">Q&amp;A</a></div>\t</div>");
   line("\t\t\t\t\t<div class=\"detailsStatsContainerRight\">");
-  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + ".5 KB</div>");
-  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) + " " +
-       kMonths[i % 12] + (i % 2 ? ", 2021" : "") + " @ " + std::to_string(i % 12 + 1) + ":" +
+  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) +
+       ".5 KB</div>");
+  line("\t\t\t\t\t\t\t\t\t\t\t\t<div class=\"detailsStatRight\">" + std::to_string(i % 28 + 1) +
+       " " + kMonths[i % 12] + (i % 2 ? ", 2021" : "") + " @ " + std::to_string(i % 12 + 1) + ":" +
        (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + (i % 2 ? "pm" : "am") + "</div>");
   line("\t\t\t\t\t</div>");
   if (withAuthor) {
     line("\t<div class=\"creatorsBlock\">");
-    line("\t\t\t\t<div class=\"friendBlock persona offline\" data-miniprofile=\"" + idText + "\" >");
+    line("\t\t\t\t<div class=\"friendBlock persona offline\" data-miniprofile=\"" + idText +
+         "\" >");
     line("\t\t\t<div class=\"friendBlockContent\">");
     line("\t\t\t\t" + std::string(kAuthors[i % 6]) + "<br>");
     line("\t\t\t\t<span class=\"friendSmallText\">");
@@ -307,7 +370,8 @@ std::string todayPage(uint64_t id, size_t i, const std::string& imageBase, bool 
   }
   line("\t\t\t<div class=\"detailBox altFooter\">");
   line("\t\t\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>");
-  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + description(id, i) + "</div>");
+  line("\t\t\t\t\t\t\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" +
+       description(id, i) + "</div>");
   line("\t\t\t</div>");
   line("</body>");
   line("</html>");
@@ -321,20 +385,24 @@ std::string gonePage() {
 
 // An item's details as the interface gives them: the description in
 // BBCode with line breaks.
-nlohmann::json apiItem(uint64_t id, size_t i, const std::string& imageBase, bool gone, bool withPicture) {
+nlohmann::json apiItem(uint64_t id, size_t i, const std::string& imageBase, bool gone,
+                       bool withPicture) {
   const std::string idText = std::to_string(id);
   nlohmann::json item = {{"publishedfileid", idText}, {"result", gone ? 9 : i % 53 == 9 ? 2 : 1}};
   if (gone || i % 53 == 9) return item;
   const std::string host = fullImageBase(imageBase);
-  const std::string pictures = "http://pictures." + host.substr(std::string("http://images.").size());
+  const std::string pictures =
+      "http://pictures." + host.substr(std::string("http://images.").size());
   item["creator"] = std::to_string(76561190000000000ULL + id);
   item["creator_app_id"] = 255710;
   item["consumer_app_id"] = 255710;
   item["file_size"] = std::to_string((i % 28 + 1) * 1024);
-  item["preview_url"] = withPicture ? pictures + idText + "/0/?imw=637&imh=358&ima=fit&impolicy=Letterbox" : "";
+  item["preview_url"] =
+      withPicture ? pictures + idText + "/0/?imw=637&imh=358&ima=fit&impolicy=Letterbox" : "";
   item["title"] = std::string(kNames[i % 8]) + " #" + std::to_string(i + 1);
-  item["description"] = "[h1]第" + std::to_string(i + 1) + "个测试模组（" + idText +
-                        "）[/h1]\n日本語の説明文もあります。\r\nEmoji: 🎮🏙️✨\n[list][*]one[*]two[/list]";
+  item["description"] =
+      "[h1]第" + std::to_string(i + 1) + "个测试模组（" + idText +
+      "）[/h1]\n日本語の説明文もあります。\r\nEmoji: 🎮🏙️✨\n[list][*]one[*]two[/list]";
   item["time_created"] = 1400000000 + static_cast<int64_t>(i) * 3600;
   item["time_updated"] = 1600000000 + static_cast<int64_t>(i) * 86400;
   item["visibility"] = 0;
@@ -373,7 +441,8 @@ int main(int argc, char** argv) {
     const fs::path folder = content / idText;
     fs::create_directories(folder, ec);
     writeFile(folder / "descriptor.mod", "name=\"sample " + idText + "\"\n");
-    const bool gone = i % 10 == 3, noAuthor = i % 10 == 5, noPage = i % 17 == 4, noPicture = i % 23 == 8;
+    const bool gone = i % 10 == 3, noAuthor = i % 10 == 5, noPage = i % 17 == 4,
+               noPicture = i % 23 == 8;
     // Pages fetched years apart: the classic layout and today's, in turn.
     const auto layout = static_cast<Layout>((i / 2) % 3);
     if (!noPage) {
@@ -388,14 +457,17 @@ int main(int argc, char** argv) {
     if (i % 97 == 40) behaviour += "api/" + idText + " wrongids\n";  // answered under another id
     if (!gone && !noPicture && i % 3 == 0) {
       for (int n : {1, 2})
-        writeFile(server / "full" / (idText + "_" + std::to_string(n) + ".jpg"), drawPreview(id + n, 1920, 1080));
+        writeFile(server / "full" / (idText + "_" + std::to_string(n) + ".jpg"),
+                  drawPreview(id + n, 1920, 1080));
     }
     if (i % 29 == 11) behaviour += idText + " three\n";  // page fails: 3 bytes
-    if (i % 31 == 12) behaviour += idText + ".jpg/637x358.resizedimage empty\n";  // falls back to 512x0
+    if (i % 31 == 12)
+      behaviour += idText + ".jpg/637x358.resizedimage empty\n";        // falls back to 512x0
     if (i % 31 == 12) behaviour += "ugc/" + idText + "/0?637 empty\n";  // today's host: the same
-    if (i % 37 == 13) behaviour += idText + ".jpg empty\nugc/" + idText + "/0 empty\n";  // fails in every size
-    if (i % 41 == 14) behaviour += idText + " busy\n";      // an overloaded server: 503
-    if (i % 43 == 15) behaviour += idText + " toomany\n";   // 429 Too Many Requests
+    if (i % 37 == 13)
+      behaviour += idText + ".jpg empty\nugc/" + idText + "/0 empty\n";  // fails in every size
+    if (i % 41 == 14) behaviour += idText + " busy\n";     // an overloaded server: 503
+    if (i % 43 == 15) behaviour += idText + " toomany\n";  // 429 Too Many Requests
   }
   writeFile(server / "behaviour.txt", behaviour);
   writeFile(server / "webapi.json", api.dump(1));

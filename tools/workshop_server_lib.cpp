@@ -51,8 +51,8 @@ std::string percentEncode(const std::string& s) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : s) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -75,7 +75,8 @@ std::string formDecode(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+               hexValue(s[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
       i += 2;
     } else {
@@ -95,7 +96,8 @@ bool requestedIds(const std::string& form, std::vector<std::string>& ids) {
     if (end == std::string::npos) end = form.size();
     const std::string pair = form.substr(pos, end - pos);
     const size_t eq = pair.find('=');
-    if (eq != std::string::npos) fields[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
+    if (eq != std::string::npos)
+      fields[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
     pos = end + 1;
   }
   const auto count = fields.find("itemcount");
@@ -137,9 +139,10 @@ class ConnectionQueue final : public httplib::TaskQueue {
 
 bool parseBehaviour(const std::string& word, Behaviour& out) {
   static const std::map<std::string, Behaviour> kWords = {
-      {"empty", Behaviour::Empty}, {"three", Behaviour::Three},       {"404", Behaviour::NotFound},
-      {"busy", Behaviour::Busy},         {"toomany", Behaviour::TooMany},
-      {"stall", Behaviour::Stall}, {"reset", Behaviour::Reset},       {"redirect", Behaviour::Redirect},
+      {"empty", Behaviour::Empty},         {"three", Behaviour::Three},
+      {"404", Behaviour::NotFound},        {"busy", Behaviour::Busy},
+      {"toomany", Behaviour::TooMany},     {"stall", Behaviour::Stall},
+      {"reset", Behaviour::Reset},         {"redirect", Behaviour::Redirect},
       {"truncated", Behaviour::Truncated}, {"wrongids", Behaviour::WrongIds},
       {"normal", Behaviour::Normal}};
   const auto it = kWords.find(word);
@@ -152,7 +155,9 @@ WorkshopServer::WorkshopServer(WorkshopServerOptions options) : options_(std::mo
 
 WorkshopServer::~WorkshopServer() { stop(); }
 
-std::string WorkshopServer::base() const { return "http://" + options_.host + ":" + std::to_string(port_); }
+std::string WorkshopServer::base() const {
+  return "http://" + options_.host + ":" + std::to_string(port_);
+}
 std::string WorkshopServer::pagePrefix() const { return base() + kPageRoute + "?id="; }
 std::string WorkshopServer::imagePrefix() const { return base() + "/images/"; }
 std::string WorkshopServer::webApiAddress() const { return base() + kApiRoute; }
@@ -228,7 +233,8 @@ Behaviour WorkshopServer::behaviourFor(const std::string& key, const std::string
   return it == behaviours_.end() ? Behaviour::Normal : it->second;
 }
 
-void WorkshopServer::record(const std::string& target, const std::string& remoteAddr, int remotePort) {
+void WorkshopServer::record(const std::string& target, const std::string& remoteAddr,
+                            int remotePort) {
   std::lock_guard lock(mutex_);
   targets_.push_back(target);
   connections_.emplace(remoteAddr, remotePort);
@@ -236,7 +242,8 @@ void WorkshopServer::record(const std::string& target, const std::string& remote
 
 bool WorkshopServer::stallOrStop() {
   std::unique_lock lock(mutex_);
-  return !stopped_.wait_for(lock, std::chrono::milliseconds(options_.stallMs), [this] { return stopping_; });
+  return !stopped_.wait_for(lock, std::chrono::milliseconds(options_.stallMs),
+                            [this] { return stopping_; });
 }
 
 bool WorkshopServer::waitOrStop(int ms) {
@@ -284,9 +291,10 @@ bool WorkshopServer::start() {
   svr.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
     if (overConnectionLimit) {
       ++dropped_;
-      res.set_content_provider(1 << 20, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) {
-        return false;  // drops the connection
-      });
+      res.set_content_provider(1 << 20, "application/octet-stream",
+                               [](size_t, size_t, httplib::DataSink&) {
+                                 return false;  // drops the connection
+                               });
       return httplib::Server::HandlerResponse::Handled;
     }
     const int now = ++active_;
@@ -295,7 +303,8 @@ bool WorkshopServer::start() {
     const bool tooMany = options_.tooManyAbove > 0 && now > options_.tooManyAbove;
     if (options_.latencyMs > 0) {
       std::unique_lock lock(mutex_);
-      stopped_.wait_for(lock, std::chrono::milliseconds(options_.latencyMs), [this] { return stopping_; });
+      stopped_.wait_for(lock, std::chrono::milliseconds(options_.latencyMs),
+                        [this] { return stopping_; });
     }
     --active_;
     if (!tooMany) return httplib::Server::HandlerResponse::Unhandled;
@@ -308,23 +317,20 @@ bool WorkshopServer::start() {
 
   // Answers for one file, behaving as told. redirectTo is where a redirect
   // points; it serves the same file without misbehaving.
-  auto answer = [this](const fs::path& file, const std::string& name, Behaviour b, const std::string& redirectTo,
-                       httplib::Response& res) {
+  auto answer = [this](const fs::path& file, const std::string& name, Behaviour b,
+                       const std::string& redirectTo, httplib::Response& res) {
     switch (b) {
-      case Behaviour::Empty:
-        res.set_content("", "text/plain");
-        return;
-      case Behaviour::Three:
-        res.set_content("abc", "text/plain");
-        return;
+      case Behaviour::Empty: res.set_content("", "text/plain"); return;
+      case Behaviour::Three: res.set_content("abc", "text/plain"); return;
       case Behaviour::NotFound:
         res.status = 404;
         res.set_content("<html><body>404 Not Found</body></html>\n", "text/html");
         return;
       case Behaviour::Busy:
         res.status = 503;
-        res.set_content("<html><script>var session_id = \"x\";</script><body>503 Service Unavailable</body></html>\n",
-                        "text/html");
+        res.set_content(
+            "<html><script>var session_id = \"x\";</script><body>503 Service Unavailable</body></html>\n",
+            "text/html");
         return;
       case Behaviour::TooMany:
         res.status = 429;
@@ -338,9 +344,7 @@ bool WorkshopServer::start() {
                                    return false;  // drops the connection
                                  });
         return;
-      case Behaviour::Redirect:
-        res.set_redirect(redirectTo);
-        return;
+      case Behaviour::Redirect: res.set_redirect(redirectTo); return;
       case Behaviour::Stall:
         if (!stallOrStop()) {
           res.status = 503;
@@ -349,8 +353,7 @@ bool WorkshopServer::start() {
         break;
       case Behaviour::Truncated:
       case Behaviour::WrongIds:
-      case Behaviour::Normal:
-        break;
+      case Behaviour::Normal: break;
     }
     std::string body;
     if (!readWhole(file, body)) {
@@ -373,15 +376,9 @@ bool WorkshopServer::start() {
     Behaviour batch = Behaviour::Normal;
     std::string reply = apiReply(ids, batch);
     switch (batch) {
-      case Behaviour::Empty:
-        reply.clear();
-        break;
-      case Behaviour::Three:
-        reply = "abc";
-        break;
-      case Behaviour::Truncated:
-        reply.resize(reply.size() / 2);
-        break;
+      case Behaviour::Empty: reply.clear(); break;
+      case Behaviour::Three: reply = "abc"; break;
+      case Behaviour::Truncated: reply.resize(reply.size() / 2); break;
       case Behaviour::NotFound:
         res.status = 404;
         res.set_content("<html><body>404 Not Found</body></html>\n", "text/html");
@@ -397,10 +394,11 @@ bool WorkshopServer::start() {
         res.set_content("<html><body>429 Too Many Requests</body></html>\n", "text/html");
         return;
       case Behaviour::Reset:
-        res.set_content_provider(1 << 20, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
-          sink.write("{\"response\":", 12);
-          return false;  // drops the connection
-        });
+        res.set_content_provider(1 << 20, "application/json",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                   sink.write("{\"response\":", 12);
+                                   return false;  // drops the connection
+                                 });
         return;
       case Behaviour::Stall:
         if (!stallOrStop()) {
@@ -409,23 +407,23 @@ bool WorkshopServer::start() {
         }
         break;
       case Behaviour::WrongIds:
-      case Behaviour::Normal:
-        break;
+      case Behaviour::Normal: break;
     }
     res.set_content(std::move(reply), "application/json; charset=utf-8");
   });
 
-  svr.Get(R"(/sharedfiles/filedetails/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
-    record(req.target, req.remote_addr, req.remote_port);
-    const std::string id = req.get_param_value("id");
-    if (!safeName(id)) {
-      res.status = 404;
-      res.set_content("<html><body>No such item</body></html>\n", "text/html");
-      return;
-    }
-    answer(utf8Path(options_.root) / "pages" / utf8Path(id + ".html"), id + ".html", behaviourFor(id, ""),
-           "/direct/pages/" + percentEncode(id), res);
-  });
+  svr.Get(R"(/sharedfiles/filedetails/?)",
+          [this, answer](const httplib::Request& req, httplib::Response& res) {
+            record(req.target, req.remote_addr, req.remote_port);
+            const std::string id = req.get_param_value("id");
+            if (!safeName(id)) {
+              res.status = 404;
+              res.set_content("<html><body>No such item</body></html>\n", "text/html");
+              return;
+            }
+            answer(utf8Path(options_.root) / "pages" / utf8Path(id + ".html"), id + ".html",
+                   behaviourFor(id, ""), "/direct/pages/" + percentEncode(id), res);
+          });
 
   svr.Get(R"(/images/(.+))", [this, answer](const httplib::Request& req, httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
@@ -447,7 +445,8 @@ bool WorkshopServer::start() {
            "/direct/images/" + percentEncode(name), res);
   });
 
-  svr.Get(R"(/ugc/(\d+)/(\d+)/?)", [this, answer](const httplib::Request& req, httplib::Response& res) {
+  svr.Get(R"(/ugc/(\d+)/(\d+)/?)", [this, answer](const httplib::Request& req,
+                                                  httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
     const std::string id = req.matches[1], n = req.matches[2];
     const std::string key = "ugc/" + id + "/" + n;
@@ -463,7 +462,8 @@ bool WorkshopServer::start() {
     answer(utf8Path(options_.root) / "full" / utf8Path(name), name, behaviourFor(key, ""), "", res);
   });
 
-  svr.Get(R"(/direct/(pages|images)/(.+))", [this, answer](const httplib::Request& req, httplib::Response& res) {
+  svr.Get(R"(/direct/(pages|images)/(.+))", [this, answer](const httplib::Request& req,
+                                                           httplib::Response& res) {
     record(req.target, req.remote_addr, req.remote_port);
     const std::string folder = req.matches[1];
     std::string name = req.matches[2];
@@ -486,7 +486,8 @@ bool WorkshopServer::start() {
     server_->listen_after_bind();
     listenEnded_ = true;
   });
-  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->is_running() && !listenEnded_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return !listenEnded_;
 }
 

@@ -43,16 +43,16 @@ namespace qlx::tools {
 
 enum class Behaviour {
   Normal,
-  Empty,     // 200 with an empty body
-  Three,     // 200 with a 3-byte body
-  NotFound,  // 404 with an error page as body
-  Stall,     // keeps the client waiting stallMs before answering normally
-  Reset,     // announces a long body, sends a few bytes and drops the connection
-  Redirect,  // 302 to an address that serves the same file
-  Busy,      // 503 with an error page that even holds the session marker
-  TooMany,   // 429 with Retry-After and an error page
-  Truncated, // 200 with the first half of the body only
-  WrongIds,  // the interface answers the item under another id
+  Empty,      // 200 with an empty body
+  Three,      // 200 with a 3-byte body
+  NotFound,   // 404 with an error page as body
+  Stall,      // keeps the client waiting stallMs before answering normally
+  Reset,      // announces a long body, sends a few bytes and drops the connection
+  Redirect,   // 302 to an address that serves the same file
+  Busy,       // 503 with an error page that even holds the session marker
+  TooMany,    // 429 with Retry-After and an error page
+  Truncated,  // 200 with the first half of the body only
+  WrongIds,   // the interface answers the item under another id
 };
 
 // "empty", "three", "404", "stall", "reset", "redirect", "busy", "toomany",
@@ -94,9 +94,9 @@ class WorkshopServer {
   void stop();
 
   int port() const { return port_; }
-  std::string base() const;        // "http://127.0.0.1:<port>"
-  std::string pagePrefix() const;  // base() + "/sharedfiles/filedetails/?id="
-  std::string imagePrefix() const; // base() + "/images/"
+  std::string base() const;           // "http://127.0.0.1:<port>"
+  std::string pagePrefix() const;     // base() + "/sharedfiles/filedetails/?id="
+  std::string imagePrefix() const;    // base() + "/images/"
   std::string webApiAddress() const;  // base() + the details interface's path
 
   // Adds or replaces the interface's entry for an item: a JSON object with

@@ -10,9 +10,22 @@ namespace qlx {
 // The windows' layouts are fixed pixel tables: one row per control with its
 // name, kind, container, place, size and caption.
 enum class ControlKind {
-  Group, Label, Edit, ReadOnlyEdit, Memo, ReadOnlyMemo, Button, Check, Radio, Progress,
+  Group,
+  Label,
+  Edit,
+  ReadOnlyEdit,
+  Memo,
+  ReadOnlyMemo,
+  Button,
+  Check,
+  Radio,
+  Progress,
   // Kinds each window makes itself.
-  List, Combo, Picture, Link, Hidden
+  List,
+  Combo,
+  Picture,
+  Link,
+  Hidden
 };
 
 struct ControlRow {

@@ -21,8 +21,8 @@ void inform(QWidget* parent, const QString& text) {
 }
 
 bool askYesNo(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："), text, QMessageBox::Yes | QMessageBox::No,
-                  parent);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("信息："), text,
+                  QMessageBox::Yes | QMessageBox::No, parent);
   box.setObjectName(QStringLiteral("questionBox"));
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -57,6 +57,18 @@ QString pickSaveFile(QWidget* parent, const QString& start, const QString& filte
   // The program asks its own question before it replaces a file.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.selectFile(start);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString pickSaveFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, title, start, filter);
+  dialog.setObjectName(QStringLiteral("saveFileDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }

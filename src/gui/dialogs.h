@@ -25,6 +25,10 @@ QString pickOpenFile(QWidget* parent, const QString& title, const QString& start
 QString pickSaveFile(QWidget* parent, const QString& start, const QString& filter);
 // A filter of "description|pattern|..." pairs in the toolkit's form.
 QString nameFilters(const QString& pairs);
+// File picker for saving (it asks before replacing a file); an empty text
+// when cancelled. A name typed without a suffix gets defaultSuffix.
+QString pickSaveFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter, const QString& defaultSuffix);
 }  // namespace dialogs
 
 }  // namespace qlx

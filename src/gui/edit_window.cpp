@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "control_table.h"
+#include "csv_export_menu.h"
 #include "header_sort.h"
 #include "copy/pictures.h"
 #include "copy_binding.h"
@@ -86,9 +87,9 @@ const ControlRow kControls[] = {
     {"气球提示框1", Kind::Hidden, "分组框_编辑", 80, 8, 48, 24, ""},
 };
 
-const char* const kColumnTitles[editcol::kCount] = {"1.序号",     "2.编码",      "3.名称",     "4.作者",
-                                                     "5.是否失效", "6.主分类",    "7.明细分类1", "8.明细分类2",
-                                                     "9.明细分类3", "10.更新日期"};
+const char* const kColumnTitles[editcol::kCount] = {
+    "1.序号",   "2.编码",      "3.名称",      "4.作者",      "5.是否失效",
+    "6.主分类", "7.明细分类1", "8.明细分类2", "9.明细分类3", "10.更新日期"};
 const std::vector<int> kColumnWidths = {50, 80, 150, 120, 80, 120, 150, 150, 150, 160};
 
 const char* const kTimeTip =
@@ -100,15 +101,18 @@ const char* const kTimeTip =
     "如最少时间和最多时间均为空或0，则默认在所有时间内。";
 
 // The category radio buttons in the order they are tested; the last ticked one wins.
-const char* const kCategoryRadios[] = {"单选框_主分类", "单选框_分类1", "单选框_分类2", "单选框_分类3"};
+const char* const kCategoryRadios[] = {"单选框_主分类", "单选框_分类1", "单选框_分类2",
+                                       "单选框_分类3"};
 
 }  // namespace
 
 const QStringList& EditWindow::operationButtonNames() {
   static const QStringList names = {
-      QStringLiteral("按钮_更新文档"), QStringLiteral("按钮_更新图片"), QStringLiteral("按钮_下载全图"),
-      QStringLiteral("按钮_全图检测"), QStringLiteral("按钮_提取分类"), QStringLiteral("按钮_多列排序"),
-      QStringLiteral("按钮_选择显示"), QStringLiteral("按钮_全部显示"), QStringLiteral("按钮_图片选择")};
+      QStringLiteral("按钮_更新文档"), QStringLiteral("按钮_更新图片"),
+      QStringLiteral("按钮_下载全图"), QStringLiteral("按钮_全图检测"),
+      QStringLiteral("按钮_提取分类"), QStringLiteral("按钮_多列排序"),
+      QStringLiteral("按钮_选择显示"), QStringLiteral("按钮_全部显示"),
+      QStringLiteral("按钮_图片选择")};
   return names;
 }
 
@@ -118,8 +122,9 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 编辑窗口"));
   buildControls();
-  copy_ = new CopyBinding(this, {CopyWindow::Edit, &state_.log, &state_.statusText, nullptr, &state_.copyBars},
-                          main.state.contentFolder, [this] { render(); });
+  copy_ = new CopyBinding(
+      this, {CopyWindow::Edit, &state_.log, &state_.statusText, nullptr, &state_.copyBars},
+      main.state.contentFolder, [this] { render(); });
   wire();
   move(50, 50);
   setFixedSize(998, 619);
@@ -136,7 +141,9 @@ EditWindow::~EditWindow() {
   binding_->onDoubleClick({});
 }
 
-QWidget* EditWindow::control(const char* name) const { return findChild<QWidget*>(QString::fromUtf8(name)); }
+QWidget* EditWindow::control(const char* name) const {
+  return findChild<QWidget*>(QString::fromUtf8(name));
+}
 
 void EditWindow::buildControls() {
   buildControlTable(this, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
@@ -167,7 +174,8 @@ void EditWindow::buildControls() {
 }
 
 void EditWindow::wire() {
-  auto button = [this](const char* name, std::function<void()> handler, bool longOperation = false) {
+  auto button = [this](const char* name, std::function<void()> handler,
+                       bool longOperation = false) {
     auto* b = findChild<QPushButton*>(QString::fromUtf8(name));
     connect(b, &QPushButton::clicked, this,
             [this, handler = std::move(handler), longOperation] { run(handler, longOperation); });
@@ -175,33 +183,49 @@ void EditWindow::wire() {
   button("按钮_全选", [this] { editMarkAllRows(ctx_); });
   button("按钮_选择", [this] { editMarkHighlightedRows(ctx_); });
   button("按钮_取消选择", [this] { editUnmarkAllRows(ctx_); });
-  button("按钮_提取分类", [this] { extractCategories(ctx_); }, true);
-  button("按钮_更新文档", [this] { updatePages(ctx_); }, true);
-  button("按钮_更新图片", [this] { updatePreviews(ctx_); }, true);
-  button("按钮_下载全图", [this] { downloadFullImages(ctx_); }, true);
-  button("按钮_全图检测", [this] { checkFullImages(ctx_); }, true);
+  button(
+      "按钮_提取分类", [this] { extractCategories(ctx_); }, true);
+  button(
+      "按钮_更新文档", [this] { updatePages(ctx_); }, true);
+  button(
+      "按钮_更新图片", [this] { updatePreviews(ctx_); }, true);
+  button(
+      "按钮_下载全图", [this] { downloadFullImages(ctx_); }, true);
+  button(
+      "按钮_全图检测", [this] { checkFullImages(ctx_); }, true);
   button("按钮_选择显示", [this] { showMarkedRowsOnly(state_); });
-  button("按钮_全部显示", [this] { showAllRows(ctx_); }, true);
+  button(
+      "按钮_全部显示", [this] { showAllRows(ctx_); }, true);
   button("按钮_查找编码", [this] { editSearch(ctx_, EditSearch::Code); });
   button("按钮_查找作者", [this] { editSearch(ctx_, EditSearch::Author); });
   button("按钮_查找名称", [this] { editSearch(ctx_, EditSearch::Name); });
   button("按钮_查找分类", [this] { editSearch(ctx_, EditSearch::Category); });
   button("按钮_选中作者查作品", [this] { editFindAuthorsWorks(ctx_); });
   button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
-  button("按钮_图片选择", [this] { fillPictureWindow(ctx_.main, {state_.list, state_.statusText, state_.log}); });
+  button("按钮_图片选择", [this] {
+    fillPictureWindow(ctx_.main, {state_.list, state_.statusText, state_.log});
+  });
 
   // Column clicks and the sort window share MainWindow's sort state; 序号
   // and 编码 sort as numbers, 更新日期 as a date.
-  installHeaderSort(binding_->view(), ctx_.main.state.sort, state_.list, ColumnKinds{{editcol::kSeq, editcol::kCode}, {editcol::kUpdated}},
-                    state_.statusText, [this](const std::function<void()>& handler) { run(handler); });
+  installHeaderSort(binding_->view(), ctx_.main.state.sort, state_.list,
+                    ColumnKinds{{editcol::kSeq, editcol::kCode}, {editcol::kUpdated}},
+                    state_.statusText,
+                    [this](const std::function<void()>& handler) { run(handler); });
   button("按钮_多列排序", [this] {
-    SortWindow::open(ctx_.main.state.sort, state_.list, [this] {
-      render();
-      ctx_.main.port.afterHandler();
-    }, this);
+    SortWindow::open(
+        ctx_.main.state.sort, state_.list,
+        [this] {
+          render();
+          ctx_.main.port.afterHandler();
+        },
+        this);
   });
-  connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { editJumpToNumber(ctx_); }); });
-  binding_->onUserCurrentRow([this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
+  connect(jump_, &QLineEdit::returnPressed, this,
+          [this] { run([this] { editJumpToNumber(ctx_); }); });
+  installCsvExportMenu(binding_->view(), binding_->model(), this);
+  binding_->onUserCurrentRow(
+      [this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }, true); });
   for (QLineEdit* box : {minHours_, maxHours_}) box->installEventFilter(this);
@@ -222,7 +246,8 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event) {
         input->setCommitString(kept, input->replacementStart(), input->replacementLength());
       }
     }
-    if (event->type() == QEvent::FocusOut && watched == maxHours_) run([this] { keepTimeGap(state_); });
+    if (event->type() == QEvent::FocusOut && watched == maxHours_)
+      run([this] { keepTimeGap(state_); });
   }
   return QWidget::eventFilter(watched, event);
 }

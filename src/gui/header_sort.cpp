@@ -20,19 +20,21 @@ QPixmap headerArrow(int image) {
 }
 
 void installHeaderSort(QTableView* view, SortState& sort, ListState& list, ColumnKinds kinds,
-                       std::string& statusText, std::function<void(const std::function<void()>&)> run) {
+                       std::string& statusText,
+                       std::function<void(const std::function<void()>&)> run) {
   QHeaderView* header = view->horizontalHeader();
   header->setSectionsClickable(true);
   // The view would select the whole column (every row, as rows are selected
   // whole) when its header is pressed.
   QObject::disconnect(header, SIGNAL(sectionPressed(int)), view, nullptr);
   QObject::disconnect(header, SIGNAL(sectionEntered(int)), view, nullptr);
-  QObject::connect(header, &QHeaderView::sectionClicked, view,
-                   [&sort, &list, kinds = std::move(kinds), &statusText, run = std::move(run)](int column) {
-                     run([&sort, &list, &kinds, &statusText, column] {
-                       columnHeaderClicked(sort, list, column, kinds, statusText);
-                     });
-                   });
+  QObject::connect(
+      header, &QHeaderView::sectionClicked, view,
+      [&sort, &list, kinds = std::move(kinds), &statusText, run = std::move(run)](int column) {
+        run([&sort, &list, &kinds, &statusText, column] {
+          columnHeaderClicked(sort, list, column, kinds, statusText);
+        });
+      });
 }
 
 }  // namespace qlx

@@ -21,6 +21,7 @@ QPixmap headerArrow(int image);
 // afterwards; the arrows come from the list state through its model.
 // A header click no longer selects the column's cells.
 void installHeaderSort(QTableView* view, SortState& sort, ListState& list, ColumnKinds kinds,
-                       std::string& statusText, std::function<void(const std::function<void()>&)> run);
+                       std::string& statusText,
+                       std::function<void(const std::function<void()>&)> run);
 
 }  // namespace qlx

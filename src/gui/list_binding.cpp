@@ -10,8 +10,8 @@
 
 namespace qlx {
 
-ListBinding::ListBinding(ListState& state, const QStringList& titles, const std::vector<int>& widths,
-                         QWidget* parent)
+ListBinding::ListBinding(ListState& state, const QStringList& titles,
+                         const std::vector<int>& widths, QWidget* parent)
     : QObject(parent) {
   view_ = new QTableView(parent);
   model_ = new ListModel(state, titles, this);
@@ -25,7 +25,8 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles, const std:
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(18);
   view_->horizontalHeader()->setHighlightSections(false);
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c) view_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+    view_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) model_->takeHighlights(view_->selectionModel());

@@ -103,9 +103,11 @@ void ListModel::renderHighlights(QItemSelectionModel* selection) {
 void ListModel::takeHighlights(const QItemSelectionModel* selection) {
   std::vector<char> on(static_cast<size_t>(shownRows_), 0);
   for (const QItemSelectionRange& range : selection->selection()) {
-    for (int r = range.top(); r <= range.bottom() && r < shownRows_; ++r) on[static_cast<size_t>(r)] = 1;
+    for (int r = range.top(); r <= range.bottom() && r < shownRows_; ++r)
+      on[static_cast<size_t>(r)] = 1;
   }
-  for (int r = 0; r < shownRows_; ++r) state_.setHighlightedFromView(r, on[static_cast<size_t>(r)] != 0);
+  for (int r = 0; r < shownRows_; ++r)
+    state_.setHighlightedFromView(r, on[static_cast<size_t>(r)] != 0);
 }
 
 }  // namespace qlx

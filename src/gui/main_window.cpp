@@ -31,6 +31,7 @@
 #include "header_sort.h"
 #include "index/index_building.h"
 #include "control_table.h"
+#include "csv_export_menu.h"
 #include "copy/pictures.h"
 #include "copy_binding.h"
 #include "picture_window.h"
@@ -114,8 +115,8 @@ const char* const kUsageGuide =
     "\r\n\r\n14.V1.70增加提取更新时间功能，这个功能并在副窗1口编辑窗口里。\r\n\r\n15.V1.73增加备份及恢复功能。\r\n\r\n"
     "2015.03.24.2000 V1.76";
 
-const int kColumnWidths[field::kCount] = {64, 96, 448, 192, 640, 60, 800, 800, 800, 800,
-                                          800, 800, 800, 800, 80, 160, 160, 160, 160};
+const int kColumnWidths[field::kCount] = {64,  96,  448, 192, 640, 60,  800, 800, 800, 800,
+                                          800, 800, 800, 800, 80,  160, 160, 160, 160};
 
 // The built-in start picture: drawn here, 460×215.
 QPixmap startPicture() {
@@ -157,9 +158,10 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("青岚匣（Lanshan21 V1.76） - 主窗口"));
   buildControls();
-  copy_ = new CopyBinding(this, {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible,
-                                 &state_.copyBars},
-                          state_.contentFolder, [this] { render(); });
+  copy_ = new CopyBinding(
+      this,
+      {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible, &state_.copyBars},
+      state_.contentFolder, [this] { render(); });
   wire();
   move(50, 50);
   setFixedSize(1004, 834);
@@ -191,16 +193,19 @@ void MainWindow::buildControls() {
         auto* c = new QComboBox(parent);
         c->setEditable(false);
         c->addItems({QStringLiteral("序号"), QStringLiteral("编码"), QStringLiteral("名称"),
-                     QStringLiteral("作者"), QStringLiteral("是否失效"), QStringLiteral("MOD信息")});
+                     QStringLiteral("作者"), QStringLiteral("是否失效"),
+                     QStringLiteral("MOD信息")});
         c->setCurrentIndex(1);
         w = c;
         break;
       }
       case Kind::List: {
         QStringList titles;
-        for (auto name : fieldNamesUtf8()) titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-        binding_ = new ListBinding(state_.list, titles,
-                                   std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), parent);
+        for (auto name : fieldNamesUtf8())
+          titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+        binding_ = new ListBinding(
+            state_.list, titles,
+            std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), parent);
         list_ = binding_->view();
         model_ = binding_->model();
         w = list_;
@@ -267,22 +272,31 @@ void MainWindow::wire() {
   installHeaderSort(list_, state_.sort, state_.list, mainListColumns(), state_.statusText,
                     [this](const std::function<void()>& handler) { run(handler); });
   button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
-  button("按钮_图片选择", [this] { fillPictureWindow(ctx_, {state_.list, state_.statusText, state_.log}); });
+  button("按钮_图片选择", [this] {
+    fillPictureWindow(ctx_, {state_.list, state_.statusText, state_.log});
+  });
   // Esc pauses a running copy and asks whether to cancel it.
   auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(cancel, &QShortcut::activated, this, [this] { run([this] { copy_->cancel(); }); });
 
-  connect(condition_, &QLineEdit::returnPressed, this, [this] { run([this] { runMainSearch(ctx_, true); }); });
-  connect(jump_, &QLineEdit::returnPressed, this, [this] { run([this] { jumpToNumber(ctx_, true); }); });
-  connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.pagePrefix = fromQ(t); });
-  connect(condition_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.searchCondition = fromQ(t); });
-  connect(jump_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.jumpText = fromQ(t); });
+  connect(condition_, &QLineEdit::returnPressed, this,
+          [this] { run([this] { runMainSearch(ctx_, true); }); });
+  connect(jump_, &QLineEdit::returnPressed, this,
+          [this] { run([this] { jumpToNumber(ctx_, true); }); });
+  connect(prefix_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { state_.pagePrefix = fromQ(t); });
+  connect(condition_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { state_.searchCondition = fromQ(t); });
+  connect(jump_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { state_.jumpText = fromQ(t); });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_进度显示")), &QCheckBox::toggled, this,
           [this](bool on) { state_.progress = on; });
   connect(findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找")), &QCheckBox::toggled, this,
           [this](bool on) { state_.fuzzy = on; });
 
-  binding_->onUserCurrentRow([this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
+  installCsvExportMenu(list_, model_, this);
+  binding_->onUserCurrentRow(
+      [this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }); });
 
@@ -317,7 +331,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
   }
-  if (event->type() == QEvent::MouseButtonDblClick && (watched == picture_ || watched == noPreview_)) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == picture_ || watched == noPreview_)) {
     const int k = watched == picture_ ? 47 : 24;
     run([this, k] { goToShownRow(ctx_, k); });
     return true;
@@ -345,7 +360,8 @@ void MainWindow::pullInputs() {
   state_.pagePrefix = fromQ(prefix_->text());
   state_.searchCondition = fromQ(condition_->text());
   state_.jumpText = fromQ(jump_->text());
-  state_.searchItem = fromQ(findChild<QComboBox*>(QStringLiteral("组合框_查找项目"))->currentText());
+  state_.searchItem =
+      fromQ(findChild<QComboBox*>(QStringLiteral("组合框_查找项目"))->currentText());
   state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
   state_.fuzzy = findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找"))->isChecked();
 }
@@ -375,13 +391,15 @@ void MainWindow::render() {
   const QString status = toQ(state_.statusText);
   if (status_->text() != status) status_->setText(status);
   renderLog(log_, state_.log, logShown_);
-  if (modInfoShown_ != state_.modInfo || modInfo_->toPlainText().isEmpty() != state_.modInfo.empty()) {
+  if (modInfoShown_ != state_.modInfo ||
+      modInfo_->toPlainText().isEmpty() != state_.modInfo.empty()) {
     modInfo_->setPlainText(toQLines(state_.modInfo));
     modInfoShown_ = state_.modInfo;
   }
   const QString caption = toQ(state_.previewCaption);
   if (previewGroup_->title() != caption) previewGroup_->setTitle(caption);
-  if (fromQ(condition_->text()) != state_.searchCondition) condition_->setText(toQ(state_.searchCondition));
+  if (fromQ(condition_->text()) != state_.searchCondition)
+    condition_->setText(toQ(state_.searchCondition));
   if (fromQ(jump_->text()) != state_.jumpText) jump_->setText(toQ(state_.jumpText));
   const QString folder = toQ(state_.contentFolder);
   if (folder_->text() != folder) folder_->setText(folder);
@@ -403,8 +421,7 @@ void MainWindow::renderPicture() {
       pixmap.loadFromData(reinterpret_cast<const uchar*>(state_.pictureBytes.data()),
                           static_cast<uint>(state_.pictureBytes.size())))
     picture_->setPixmap(pixmap);
-  else
-    picture_->setPixmap(QPixmap());
+  else picture_->setPixmap(QPixmap());
 }
 
 bool MainWindow::confirm(const std::string& text) {
@@ -524,14 +541,16 @@ bool MainWindow::pickFolder(const std::string& title, std::string& path) {
   return true;
 }
 
-bool MainWindow::pickSaveFile(const std::string& filter, const std::string& start, std::string& path) {
+bool MainWindow::pickSaveFile(const std::string& filter, const std::string& start,
+                              std::string& path) {
   const QString picked = dialogs::pickSaveFile(this, toQ(start), dialogs::nameFilters(toQ(filter)));
   if (picked.isEmpty()) return false;
   path = fromQ(QDir::toNativeSeparators(picked));
   return true;
 }
 
-bool MainWindow::pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) {
+bool MainWindow::pickOpenFile(const std::string& filter, const std::string& folder,
+                              std::string& path) {
   const QString picked =
       dialogs::pickOpenFile(this, QString(), toQ(folder), dialogs::nameFilters(toQ(filter)));
   if (picked.isEmpty()) return false;

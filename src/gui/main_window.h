@@ -29,8 +29,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(MainWindow)
  public:
-  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr,
-                      QWidget* parent = nullptr);
+  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Checks the data files and loads the settings and the list. False when
@@ -66,8 +65,10 @@ class MainWindow final : public QMainWindow, public MainPort {
 
   // The open EditWindow; nullptr when there is none.
   EditWindow* editWindow() const;
-  bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override;
-  bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override;
+  bool pickSaveFile(const std::string& filter, const std::string& start,
+                    std::string& path) override;
+  bool pickOpenFile(const std::string& filter, const std::string& folder,
+                    std::string& path) override;
   void closeOtherWindows() override;
   // The open PictureWindow; nullptr when there is none.
   PictureWindow* pictureWindow() const;

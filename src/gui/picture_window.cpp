@@ -73,7 +73,9 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void onJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+[[noreturn]] void onJpegError(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
 void quietJpeg(j_common_ptr) {}
 
 // A JPEG file decoded by the decoder's own scaling, 1/2 to 1/8 of its size,
@@ -105,8 +107,9 @@ QImage decodeJpegReduced(const QString& path, QSize box) {
   }
   c.scale_num = 1;
   c.scale_denom = 8;
-  while (c.scale_denom > 1 && (c.image_width / c.scale_denom < static_cast<JDIMENSION>(box.width()) ||
-                               c.image_height / c.scale_denom < static_cast<JDIMENSION>(box.height())))
+  while (c.scale_denom > 1 &&
+         (c.image_width / c.scale_denom < static_cast<JDIMENSION>(box.width()) ||
+          c.image_height / c.scale_denom < static_cast<JDIMENSION>(box.height())))
     c.scale_denom /= 2;
   c.out_color_space = JCS_RGB;
   c.dct_method = JDCT_IFAST;
@@ -116,7 +119,8 @@ QImage decodeJpegReduced(const QString& path, QSize box) {
   // A thumbnail needs about two source rows per row it shows: the others
   // are skipped, which spares their colour conversion and upsampling.
   const size_t width = c.output_width, stride = width * 3;
-  const JDIMENSION step = std::max<JDIMENSION>(1, c.output_height / (2 * static_cast<JDIMENSION>(box.height())));
+  const JDIMENSION step =
+      std::max<JDIMENSION>(1, c.output_height / (2 * static_cast<JDIMENSION>(box.height())));
   const size_t rows = (c.output_height + step - 1) / step;
   pixels = static_cast<unsigned char*>(std::malloc(stride * rows));
   if (!pixels) std::longjmp(err.jump, 1);
@@ -135,7 +139,8 @@ QImage decodeJpegReduced(const QString& path, QSize box) {
   jpeg_destroy_decompress(&c);
   std::fclose(f);
   QImage image(static_cast<int>(width), static_cast<int>(got), QImage::Format_RGB888);
-  for (size_t y = 0; y < got; ++y) std::memcpy(image.scanLine(static_cast<int>(y)), pixels + y * stride, stride);
+  for (size_t y = 0; y < got; ++y)
+    std::memcpy(image.scanLine(static_cast<int>(y)), pixels + y * stride, stride);
   std::free(pixels);
   if (image.isNull()) return {};
   // The rows read stand for the whole height.
@@ -151,8 +156,9 @@ PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 图片选择窗口"));
   buildControls();
-  copy_ = new CopyBinding(this, {CopyWindow::Picture, &state_.log, nullptr, nullptr, &state_.copyBars},
-                          main.state.contentFolder, [this] { render(); });
+  copy_ =
+      new CopyBinding(this, {CopyWindow::Picture, &state_.log, nullptr, nullptr, &state_.copyBars},
+                      main.state.contentFolder, [this] { render(); });
   copy_->context().targetBox = &state_.targetBox;
   wire();
   move(50, 50);
@@ -203,7 +209,8 @@ void PictureWindow::wire() {
     copy_->context().useDefaultTarget = state_.useDefaultTarget;
     copy_->start(markedPictureRows(state_));
   });
-  connect(grid_, &QListWidget::itemDoubleClicked, this, [this] { run([this] { openPictureFolder(ctx_); }); });
+  connect(grid_, &QListWidget::itemDoubleClicked, this,
+          [this] { run([this] { openPictureFolder(ctx_); }); });
   // The marks a user ticks on the thumbnails are the state's marks.
   connect(grid_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (rendering_) return;
@@ -211,8 +218,10 @@ void PictureWindow::wire() {
     if (k >= 0 && k < static_cast<int>(state_.items.size()))
       state_.items[static_cast<size_t>(k)].marked = item->checkState() == Qt::Checked;
   });
-  connect(target_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.targetBox = fromQ(t); });
-  connect(useDefault_, &QCheckBox::toggled, this, [this](bool on) { state_.useDefaultTarget = on; });
+  connect(target_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { state_.targetBox = fromQ(t); });
+  connect(useDefault_, &QCheckBox::toggled, this,
+          [this](bool on) { state_.useDefaultTarget = on; });
 }
 
 void PictureWindow::pullInputs() {
@@ -249,10 +258,12 @@ void PictureWindow::render() {
       item->setCheckState(it.marked ? Qt::Checked : Qt::Unchecked);
       grid_->addItem(item);
     }
-    if (state_.current >= 0 && state_.current < grid_->count()) grid_->setCurrentRow(state_.current);
+    if (state_.current >= 0 && state_.current < grid_->count())
+      grid_->setCurrentRow(state_.current);
   } else {
     for (int k = 0; k < grid_->count() && k < static_cast<int>(state_.items.size()); ++k) {
-      const Qt::CheckState want = state_.items[static_cast<size_t>(k)].marked ? Qt::Checked : Qt::Unchecked;
+      const Qt::CheckState want =
+          state_.items[static_cast<size_t>(k)].marked ? Qt::Checked : Qt::Unchecked;
       if (grid_->item(k)->checkState() != want) grid_->item(k)->setCheckState(want);
     }
   }
@@ -260,7 +271,8 @@ void PictureWindow::render() {
   renderLog(log_, state_.log, logShown_);
   const QString target = toQ(state_.targetBox);
   if (target_->text() != target) target_->setText(target);
-  if (useDefault_->isChecked() != state_.useDefaultTarget) useDefault_->setChecked(state_.useDefaultTarget);
+  if (useDefault_->isChecked() != state_.useDefaultTarget)
+    useDefault_->setChecked(state_.useDefaultTarget);
   copy_->render();
   if (state_.busy == 0 && closeRequested_) {
     closeRequested_ = false;
@@ -275,17 +287,20 @@ QImage PictureWindow::thumbnail(const QString& path) {
     QImageReader reader(path);
     const QSize full = reader.size();
     if (full.isValid() && !full.isEmpty())
-      reader.setScaledSize(full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+      reader.setScaledSize(
+          full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     picture = reader.read();
   }
   if (picture.isNull()) return {};
   if (picture.width() > kThumbWidth || picture.height() > kThumbHeight)
-    picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture =
+        picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_ARGB32);
   thumb.fill(Qt::white);
   {
     QPainter p(&thumb);
-    p.drawImage((kThumbWidth - picture.width()) / 2, (kThumbHeight - picture.height()) / 2, picture);
+    p.drawImage((kThumbWidth - picture.width()) / 2, (kThumbHeight - picture.height()) / 2,
+                picture);
   }
   // White is the transparent colour: it shows the grid's background.
   for (int y = 0; y < thumb.height(); ++y) {
@@ -308,23 +323,26 @@ std::vector<int> PictureWindow::makeThumbnails(const std::vector<std::string>& f
     paths.push_back(toQ(files[k]));
     infos.emplace_back(paths.back());
     const auto hit = cache.constFind(paths.back());
-    if (hit != cache.constEnd() && hit->size == infos.back().size() && hit->modified == infos.back().lastModified())
+    if (hit != cache.constEnd() && hit->size == infos.back().size() &&
+        hit->modified == infos.back().lastModified())
       made[k] = hit->image;
-    else
-      toDecode.push_back(k);
+    else toDecode.push_back(k);
   }
   // Decoding is the cost; the previews are decoded side by side.
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next++) < toDecode.size();) made[toDecode[i]] = thumbnail(paths[toDecode[i]]);
+    for (size_t i; (i = next++) < toDecode.size();)
+      made[toDecode[i]] = thumbnail(paths[toDecode[i]]);
   };
-  const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
+  const unsigned helpers =
+      std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < helpers && t + 1 < toDecode.size(); ++t) threads.emplace_back(work);
   work();
   for (auto& t : threads) t.join();
   if (cache.size() + static_cast<qsizetype>(toDecode.size()) > kCachedThumbnails) cache.clear();
-  for (size_t k : toDecode) cache.insert(paths[k], {infos[k].size(), infos[k].lastModified(), made[k]});
+  for (size_t k : toDecode)
+    cache.insert(paths[k], {infos[k].size(), infos[k].lastModified(), made[k]});
 
   newImages_.clear();
   std::vector<int> indices;

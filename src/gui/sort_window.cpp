@@ -114,7 +114,8 @@ void SortWindow::render() {
     for (const std::string& c : state_.choices) choices << toQ(c);
     editor_->clear();
     editor_->addItems(choices);
-    editor_->setCurrentIndex(std::max(0, static_cast<int>(choices.indexOf(toQ(state_.editorText)))));
+    editor_->setCurrentIndex(
+        std::max(0, static_cast<int>(choices.indexOf(toQ(state_.editorText)))));
   }
   rendering_ = false;
 }

@@ -37,7 +37,8 @@ void writePreview(const QString& content, const std::string& id, QColor colour) 
   fs::create_directories(local(content) / id);
   QImage image(460, 215, QImage::Format_RGB32);
   image.fill(colour);
-  QVERIFY(image.save(QString::fromStdString((local(content) / id / (id + ".jpg")).string()), "JPEG"));
+  QVERIFY(
+      image.save(QString::fromStdString((local(content) / id / (id + ".jpg")).string()), "JPEG"));
 }
 
 void markRows(MainWindow* w, std::initializer_list<int> rows) {
@@ -94,9 +95,11 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   auto seen = answerNextMessageBox(QMessageBox::Ok);
   QTest::mouseClick(child<QPushButton>(p, "按钮_复制到"), Qt::LeftButton);
   QVERIFY(seen->shown);
-  QCOMPARE(seen->text, QStringLiteral("已选择1个MOD，复制到") + target + QStringLiteral("下，将覆盖原有文件，是否继续？"));
+  QCOMPARE(seen->text, QStringLiteral("已选择1个MOD，复制到") + target +
+                           QStringLiteral("下，将覆盖原有文件，是否继续？"));
   auto* log = child<QPlainTextEdit>(p, "编辑框_查找结果");
-  QTRY_VERIFY(log->toPlainText().endsWith(QStringLiteral("\n复制完毕！成功复制文件2个，失败：0个。")));
+  QTRY_VERIFY(
+      log->toPlainText().endsWith(QStringLiteral("\n复制完毕！成功复制文件2个，失败：0个。")));
   QTRY_VERIFY(child<QPushButton>(p, "按钮_复制到")->isEnabled());
   QVERIFY(fs::exists(local(target) / "3003" / "readme.txt"));
   QVERIFY(!fs::exists(local(target) / "3001"));
@@ -135,8 +138,10 @@ void CopyWindowTest::mainWindowCopyThroughTheFolderDialogReportsAndHides() {
   auto seen = answerNextMessageBox(QMessageBox::Ok);
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_复制到"), Qt::LeftButton);
   auto* log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果");
-  QTRY_VERIFY(log->toPlainText().endsWith(QStringLiteral("\n\n复制完毕！成功复制文件1个，失败：0个。")));
-  QVERIFY(log->toPlainText().contains(QStringLiteral("\n\n当前共选择MOD个数：1\n序号是：1\n复制到：")));
+  QTRY_VERIFY(
+      log->toPlainText().endsWith(QStringLiteral("\n\n复制完毕！成功复制文件1个，失败：0个。")));
+  QVERIFY(
+      log->toPlainText().contains(QStringLiteral("\n\n当前共选择MOD个数：1\n序号是：1\n复制到：")));
   QVERIFY(fs::exists(local(target) / "4001" / "sub" / "a.txt"));
   // After the pause MainWindow hides its status line and bars again.
   QTRY_VERIFY(child(w.get(), "编辑框_复制框")->isHidden());

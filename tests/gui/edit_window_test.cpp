@@ -49,7 +49,8 @@ EditWindow* openEditWindow(MainWindow* w) {
 
 void clickRow(QTableView* list, int row) {
   list->scrollTo(list->model()->index(row, 2));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 2)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(row, 2)).center());
 }
 
 }  // namespace
@@ -88,21 +89,26 @@ void EditWindowTest::opensFromTheMainWindowWithEveryControlInItsPlace() {
     QCOMPARE(c->geometry(), p.place);
     QCOMPARE(c->parentWidget()->objectName(), QString::fromUtf8(p.parent));
   }
-  const char* captions[][2] = {{"按钮_更新文档", "更新网页文档"}, {"按钮_全选", "全部选择"},
-                               {"按钮_提取分类", "提取分类及时间"}, {"按钮_选择显示", "显示选择项目"},
-                               {"按钮_查找编码", "按编码查找"},   {"按钮_复制到", "复制"}};
-  for (const auto& c : captions) QCOMPARE(child<QPushButton>(e, c[0])->text(), QString::fromUtf8(c[1]));
+  const char* captions[][2] = {
+      {"按钮_更新文档", "更新网页文档"},   {"按钮_全选", "全部选择"},
+      {"按钮_提取分类", "提取分类及时间"}, {"按钮_选择显示", "显示选择项目"},
+      {"按钮_查找编码", "按编码查找"},     {"按钮_复制到", "复制"}};
+  for (const auto& c : captions)
+    QCOMPARE(child<QPushButton>(e, c[0])->text(), QString::fromUtf8(c[1]));
   QCOMPARE(child<QGroupBox>(e, "分组框_编辑")->title(), QStringLiteral("编辑选项"));
   QCOMPARE(child<QLabel>(e, "标签4")->text(), QStringLiteral("Go"));
 
-  for (const char* box : {"选择框_进度显示", "选择框_模糊查找", "选择框_备份预览图"}) QVERIFY(child<QCheckBox>(e, box)->isChecked());
+  for (const char* box : {"选择框_进度显示", "选择框_模糊查找", "选择框_备份预览图"})
+    QVERIFY(child<QCheckBox>(e, box)->isChecked());
   QVERIFY(child<QRadioButton>(e, "单选框_主分类")->isChecked());
   QVERIFY(!child<QRadioButton>(e, "单选框_分类1")->isChecked());
-  QCOMPARE(child<QPlainTextEdit>(e, "编辑框_查找结果")->toPlainText(), QStringLiteral("本窗口为信息显示窗口，欢迎使用！"));
+  QCOMPARE(child<QPlainTextEdit>(e, "编辑框_查找结果")->toPlainText(),
+           QStringLiteral("本窗口为信息显示窗口，欢迎使用！"));
   QVERIFY(child(e, "编辑框_复制框")->isVisible());
   QVERIFY(child(e, "进度条1")->isVisible());
   QVERIFY(child(e, "气球提示框1")->isHidden());
-  QVERIFY(child(e, "标签3")->toolTip().startsWith(QStringLiteral("提示：\n    更新时间为网页文档")));
+  QVERIFY(
+      child(e, "标签3")->toolTip().startsWith(QStringLiteral("提示：\n    更新时间为网页文档")));
   QCOMPARE(child(e, "按钮_全图检测")->toolTip(), QStringLiteral("检测是否有没下载过全图的MOD。"));
 
   auto* list = child<QTableView>(e, "超级列表框1");
@@ -138,12 +144,15 @@ void EditWindowTest::aRowTheUserPicksIsShownInMainWindowButSearchesAndFocusNever
   QVERIFY(!list->currentIndex().isValid());
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图"));
   QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
-  QVERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")->toPlainText().endsWith(QStringLiteral("已查找到MOD个数：1\n序号是：31")));
+  QVERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")
+              ->toPlainText()
+              .endsWith(QStringLiteral("已查找到MOD个数：1\n序号是：31")));
 
   clickRow(list, 30);
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:31/3031"));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3031"));
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(), QStringLiteral("one\ntwo\n"));
+  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(),
+           QStringLiteral("one\ntwo\n"));
   QVERIFY(child<QLabel>(w.get(), "超级链接框_无预览图")->isVisible());
   QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->currentIndex().row(), 30);
   QVERIFY(child<QTableView>(w.get(), "超级列表框1")->selectionModel()->selectedRows().isEmpty());
@@ -185,14 +194,16 @@ void EditWindowTest::extractingFillsTheColumnsAndShowingMarkedRowsFilters() {
       "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>"
       "<a href=\"x\">Mod</a><a href=\"y\">\xE6\xAD\xA6\xE5\x99\xA8</a></div>\n";
   std::filesystem::create_directories(dir.contentFolder().toStdString() + "/3002");
-  std::ofstream(dir.contentFolder().toStdString() + "/3002/3002.info.txt", std::ios::binary) << page;
+  std::ofstream(dir.contentFolder().toStdString() + "/3002/3002.info.txt", std::ios::binary)
+      << page;
   auto w = startMainWindow(dir.path());
   EditWindow* e = openEditWindow(w.get());
   auto* list = child<QTableView>(e, "超级列表框1");
   QTest::mouseClick(child<QPushButton>(e, "按钮_提取分类"), Qt::LeftButton);
   QCOMPARE(list->model()->index(1, 5).data().toString(), QStringLiteral("Type"));
   QCOMPARE(list->model()->index(1, 7).data().toString(), QStringLiteral("武器"));
-  QCOMPARE(child<QLineEdit>(e, "编辑框_复制框")->text(), QStringLiteral("MOD分类及更新时间提取完毕。"));
+  QCOMPARE(child<QLineEdit>(e, "编辑框_复制框")->text(),
+           QStringLiteral("MOD分类及更新时间提取完毕。"));
   QVERIFY(child<QPushButton>(e, "按钮_提取分类")->isEnabled());
   QVERIFY(child<QPushButton>(w.get(), "按钮_新建索引")->isEnabled());
 
@@ -217,8 +228,11 @@ void EditWindowTest::extractingFillsTheColumnsAndShowingMarkedRowsFilters() {
     const QString first = list->model()->index(0, 1).data().toString();
     QCOMPARE(first, click == 0 ? QStringLiteral("3001") : QStringLiteral("3003"));
   }
-  QVERIFY(child<QLineEdit>(e, "编辑框_复制框")->text().startsWith(QStringLiteral("对第1列中的3条记录排序")));
-  QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->model()->index(0, 1).data().toString(), QStringLiteral("3001"));
+  QVERIFY(child<QLineEdit>(e, "编辑框_复制框")
+              ->text()
+              .startsWith(QStringLiteral("对第1列中的3条记录排序")));
+  QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->model()->index(0, 1).data().toString(),
+           QStringLiteral("3001"));
 }
 
 void EditWindowTest::lockNestsAndClosingMainWindowTakesEditWindowAlong() {

@@ -54,25 +54,60 @@ void MainWindowTest::startsWithEveryControlInItsPlace() {
   QCOMPARE(w->size(), QSize(1004, 834));
   QCOMPARE(w->pos(), QPoint(50, 50));
 
-  const char* names[] = {
-      "分组框_基本信息", "标签1", "编辑框_创意工坊位置", "按钮_浏览创意工坊位置", "标签2",
-      "编辑框_创意工坊页面", "按钮_备份", "按钮_恢复", "按钮_图片选择", "编辑框_MOD信息",
-      "编辑框_查找结果", "分组框_预览图", "图片框_预览图", "超级链接框_无预览图", "分组框_索引编排",
-      "按钮_新建索引", "按钮_追加索引", "按钮_下载网页源码", "按钮_导入说明", "按钮_获取预览图信息",
-      "按钮_下载预览图", "按钮_全部选择", "按钮_选择", "按钮_取消选择", "编辑框_复制框",
-      "分组框_操作控制", "组合框_查找项目", "编辑框_查找条件", "选择框_模糊查找", "选择框_进度显示",
-      "按钮_文本输入查找", "按钮_选中作者查作品", "按钮_复制到", "编辑框_跳转", "按钮_跳转",
-      "按钮_新窗口", "进度条2", "进度条1", "超级列表框1", "标签3"};
+  const char* names[] = {"分组框_基本信息",
+                         "标签1",
+                         "编辑框_创意工坊位置",
+                         "按钮_浏览创意工坊位置",
+                         "标签2",
+                         "编辑框_创意工坊页面",
+                         "按钮_备份",
+                         "按钮_恢复",
+                         "按钮_图片选择",
+                         "编辑框_MOD信息",
+                         "编辑框_查找结果",
+                         "分组框_预览图",
+                         "图片框_预览图",
+                         "超级链接框_无预览图",
+                         "分组框_索引编排",
+                         "按钮_新建索引",
+                         "按钮_追加索引",
+                         "按钮_下载网页源码",
+                         "按钮_导入说明",
+                         "按钮_获取预览图信息",
+                         "按钮_下载预览图",
+                         "按钮_全部选择",
+                         "按钮_选择",
+                         "按钮_取消选择",
+                         "编辑框_复制框",
+                         "分组框_操作控制",
+                         "组合框_查找项目",
+                         "编辑框_查找条件",
+                         "选择框_模糊查找",
+                         "选择框_进度显示",
+                         "按钮_文本输入查找",
+                         "按钮_选中作者查作品",
+                         "按钮_复制到",
+                         "编辑框_跳转",
+                         "按钮_跳转",
+                         "按钮_新窗口",
+                         "进度条2",
+                         "进度条1",
+                         "超级列表框1",
+                         "标签3"};
   for (const char* name : names) QVERIFY2(child(w.get(), name), name);
 
   // Places are relative to the parent.
   QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->geometry(), QRect(128, 16, 312, 24));
-  QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->parentWidget()->objectName(), QStringLiteral("分组框_基本信息"));
+  QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->parentWidget()->objectName(),
+           QStringLiteral("分组框_基本信息"));
   QCOMPARE(child(w.get(), "超级链接框_无预览图")->geometry(), QRect(103, 71, 160, 48));
-  QCOMPARE(child(w.get(), "超级链接框_无预览图")->parentWidget()->objectName(), QStringLiteral("图片框_预览图"));
-  QCOMPARE(child(w.get(), "组合框_查找项目")->parentWidget()->objectName(), QStringLiteral("分组框_操作控制"));
+  QCOMPARE(child(w.get(), "超级链接框_无预览图")->parentWidget()->objectName(),
+           QStringLiteral("图片框_预览图"));
+  QCOMPARE(child(w.get(), "组合框_查找项目")->parentWidget()->objectName(),
+           QStringLiteral("分组框_操作控制"));
   QCOMPARE(child(w.get(), "超级列表框1")->geometry(), QRect(16, 112, 936, 408));
-  QCOMPARE(child<QPushButton>(w.get(), "按钮_下载网页源码")->text(), QStringLiteral("下载网页文档"));
+  QCOMPARE(child<QPushButton>(w.get(), "按钮_下载网页源码")->text(),
+           QStringLiteral("下载网页文档"));
   QCOMPARE(child<QPushButton>(w.get(), "按钮_跳转")->text(), QStringLiteral("跳转到..."));
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_操作控制")->title(), QStringLiteral("Go!"));
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图"));
@@ -158,7 +193,8 @@ void MainWindowTest::listShowsEveryRecord() {
   QCOMPARE(list->model()->index(499, 5).data().toString(), QStringLiteral("假"));
   QCOMPARE(list->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
   QCOMPARE(child<QLineEdit>(w.get(), "编辑框_创意工坊位置")->text(), dir.contentFolder());
-  QCOMPARE(child<QLineEdit>(w.get(), "编辑框_创意工坊页面")->text(), QStringLiteral("http://127.0.0.1:9/page?id="));
+  QCOMPARE(child<QLineEdit>(w.get(), "编辑框_创意工坊页面")->text(),
+           QStringLiteral("http://127.0.0.1:9/page?id="));
 }
 
 void MainWindowTest::lockDisablesExactlyTheTwelveControls() {
@@ -178,7 +214,8 @@ void MainWindowTest::lockDisablesExactlyTheTwelveControls() {
   child(w.get(), "按钮_新窗口")->setEnabled(false);
   w->lockMainControls();
   w->unlockMainControls();
-  for (const QString& name : locked) QVERIFY2(w->findChild<QWidget*>(name)->isEnabled(), qPrintable(name));
+  for (const QString& name : locked)
+    QVERIFY2(w->findChild<QWidget*>(name)->isEnabled(), qPrintable(name));
 }
 
 void MainWindowTest::browsePicksAFolderOrKeepsTheOldOne() {
@@ -223,10 +260,14 @@ void MainWindowTest::buildingAnIndexFillsTheList() {
   QCOMPARE(list->model()->rowCount(), 3);
   QCOMPARE(list->model()->index(0, 1).data().toString(), QStringLiteral("100"));
   QCOMPARE(list->model()->index(2, 0).data().toString(), QStringLiteral("3"));
-  QVERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText().endsWith(QStringLiteral("\n\n索引完成，共索引目录3个")));
+  QVERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")
+              ->toPlainText()
+              .endsWith(QStringLiteral("\n\n索引完成，共索引目录3个")));
   QVERIFY(child(w.get(), "编辑框_复制框")->isHidden());
-  QCOMPARE(child<QLineEdit>(w.get(), "编辑框_复制框")->text(), QStringLiteral("索引完成，共索引目录3个"));
-  for (const QString& name : MainWindow::lockedControlNames()) QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
+  QCOMPARE(child<QLineEdit>(w.get(), "编辑框_复制框")->text(),
+           QStringLiteral("索引完成，共索引目录3个"));
+  for (const QString& name : MainWindow::lockedControlNames())
+    QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
 }
 
 void MainWindowTest::closingDuringAnOperationWaitsForIt() {
@@ -260,7 +301,8 @@ void MainWindowTest::aClickedRowIsShownAndDoubleClicksFindItAgain() {
 
   // Row 30 (序号 31, code 530) clicked: shown, its code on the clipboard.
   list->scrollTo(list->model()->index(30, 0), QAbstractItemView::PositionAtTop);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(30, 2)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(30, 2)).center());
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:31/530"));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("530"));
   QVERIFY(child(w.get(), "超级链接框_无预览图")->isVisible());
@@ -277,10 +319,12 @@ void MainWindowTest::aClickedRowIsShownAndDoubleClicksFindItAgain() {
   // A double-click on the row opens its folder.
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(30, 2)).center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                     list->visualRect(list->model()->index(30, 2)).center());
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QCOMPARE(catcher.opened.size(), 1);
-  QCOMPARE(QDir::cleanPath(catcher.opened[0].toLocalFile()), QDir::cleanPath(dir.contentFolder() + "/530"));
+  QCOMPARE(QDir::cleanPath(catcher.opened[0].toLocalFile()),
+           QDir::cleanPath(dir.contentFolder() + "/530"));
 }
 
 QTEST_MAIN(MainWindowTest)

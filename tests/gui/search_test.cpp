@@ -95,7 +95,12 @@ void SearchTest::enterSearchesAndSelectsTheConditionForTheNext() {
   expected << 15;
   std::sort(expected.begin(), expected.end());
   QCOMPARE(selectedRows(list()), expected);
-  QVERIFY(logTail(w.get(), 40).endsWith(QStringLiteral("已查找到MOD个数：21\n序号是：1，11，16，21，31，41，51，61，71，81，91，101，111，121，131，141，151，161，171，181，191").right(40)));
+  QVERIFY(
+      logTail(w.get(), 40)
+          .endsWith(
+              QStringLiteral(
+                  "已查找到MOD个数：21\n序号是：1，11，16，21，31，41，51，61，71，81，91，101，111，121，131，141，151，161，171，181，191")
+                  .right(40)));
   QCOMPARE(w->focusWidget(), condition());
   QCOMPARE(condition()->selectedText(), QStringLiteral("bob"));
   // The record display did not run: the caption is the one from start-up.
@@ -242,12 +247,16 @@ void SearchTest::authorsWorksAndMarkButtonsThroughTheWindow() {
   QCOMPARE(selectedRows(list()), works);
   for (int r : {0, 15})
     QCOMPARE(model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
-  QVERIFY(logTail(w.get(), 200).contains(QStringLiteral("当前共选择MOD个数：2\n作者：\nBob\nbobby\n已查找到MOD个数：21")));
+  QVERIFY(logTail(w.get(), 200)
+              .contains(
+                  QStringLiteral("当前共选择MOD个数：2\n作者：\nBob\nbobby\n已查找到MOD个数：21")));
   QCOMPARE(bottomRow(list()), 199);  // the last work, 190, is near the end
 
   // 选择 turns the highlighted works into marks.
   child<QPushButton>(w.get(), "按钮_选择")->click();
-  QVERIFY(logTail(w.get(), 200).contains(QStringLiteral("本次选择MOD个数：21\n当前共选择MOD个数：21\n序号是：1，11，16，21")));
+  QVERIFY(logTail(w.get(), 200)
+              .contains(QStringLiteral(
+                  "本次选择MOD个数：21\n当前共选择MOD个数：21\n序号是：1，11，16，21")));
   QCOMPARE(model->index(190, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
   QCOMPARE(w->focusWidget(), list());
   child<QPushButton>(w.get(), "按钮_取消选择")->click();

@@ -49,7 +49,8 @@ struct NamedRun {
 
 QStringList columnTexts(QTableView* view, int column) {
   QStringList out;
-  for (int r = 0; r < view->model()->rowCount(); ++r) out << view->model()->index(r, column).data().toString();
+  for (int r = 0; r < view->model()->rowCount(); ++r)
+    out << view->model()->index(r, column).data().toString();
   return out;
 }
 
@@ -83,10 +84,8 @@ void answerFileDialog(const QString& file, QString* seenFilter = nullptr) {
     }
     // Typed into the name box, as a user would: selectFile leaves the box
     // alone while it has the focus.
-    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-      name->setText(file);
-    else
-      d->selectFile(file);
+    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(file);
+    else d->selectFile(file);
     static_cast<QDialog*>(d)->accept();
   });
   timer->start(10);
@@ -136,7 +135,8 @@ void SortBackupTest::sortWindowSortsTheListItWasOpenedOnAndCloses() {
   clickHeader(list, 2);
   QVERIFY(!list->model()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
 
-  QPointer<SortWindow> sw = SortWindow::open(w->state().sort, w->state().list, [&w] { w->render(); }, w.get());
+  QPointer<SortWindow> sw = SortWindow::open(
+      w->state().sort, w->state().list, [&w] { w->render(); }, w.get());
   QCOMPARE(sw->windowTitle(), QStringLiteral("多列排序(Moxun88)"));
   QCOMPARE(sw->size(), QSize(249, 250));
   QVERIFY(list->model()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
@@ -218,7 +218,8 @@ void SortBackupTest::backupAndRestoreThroughTheirButtons() {
   answerFileDialog(backup);
   boxes = answerMessageBoxes({QMessageBox::Ok});
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_恢复"), Qt::LeftButton);
-  QVERIFY(log->toPlainText().endsWith(QStringLiteral("已成功恢复数据库文件") + backup + QStringLiteral("。")));
+  QVERIFY(log->toPlainText().endsWith(QStringLiteral("已成功恢复数据库文件") + backup +
+                                      QStringLiteral("。")));
   QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->model()->rowCount(), 4);
   QVERIFY(child<QWidget>(w.get(), "按钮_新窗口")->isEnabled());
 

@@ -44,7 +44,9 @@ bool runConfirmed(MainWindow* w, const char* button) {
   return seen->shown;
 }
 
-void run(MainWindow* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+void run(MainWindow* w, const char* button) {
+  QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   // The sample workshop, its pictures named under this server's address.
   QProcess gen;
   gen.start(QStringLiteral(QLX_TOOLS_DIR "/qlx_sample_workshop"),
-            {dir.contentFolder(), served, QString::number(kItems), QString::fromStdString(server.imagePrefix())});
+            {dir.contentFolder(), served, QString::number(kItems),
+             QString::fromStdString(server.imagePrefix())});
   QVERIFY(gen.waitForFinished(60000));
   QCOMPARE(gen.exitCode(), 0);
   QFile behaviour(served + QStringLiteral("/behaviour.txt"));
@@ -78,7 +81,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
 
   QFile settings(dir.path() + QStringLiteral("/ZEZuroz.txt"));
   QVERIFY(settings.open(QIODevice::WriteOnly));
-  settings.write(QByteArray::fromStdString(utf8ToGbk(fromQ(dir.contentFolder())) + "\r\n" + server.pagePrefix() + "\r\n"));
+  settings.write(QByteArray::fromStdString(utf8ToGbk(fromQ(dir.contentFolder())) + "\r\n" +
+                                           server.pagePrefix() + "\r\n"));
   settings.close();
 
   const auto http = makeCurlHttpClient();
@@ -90,7 +94,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   QCOMPARE(lastReport(w.get()), QStringLiteral("索引完成，共索引目录%1个").arg(kItems));
 
   QVERIFY(runConfirmed(w.get(), "按钮_下载网页源码"));
-  QVERIFY2(logOf(w.get()).contains(QStringLiteral("下载网页文档完成，共下载文档%1个").arg(kItems)), qPrintable(logOf(w.get())));
+  QVERIFY2(logOf(w.get()).contains(QStringLiteral("下载网页文档完成，共下载文档%1个").arg(kItems)),
+           qPrintable(logOf(w.get())));
   int pages = 0;
   for (int r = 0; r < kItems; ++r) {
     const QString code = list->model()->index(r, 1).data().toString();
@@ -127,7 +132,8 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   // The generated JPEG decodes.
   QVERIFY(!child<QLabel>(w.get(), "图片框_预览图")->pixmap().isNull());
   QVERIFY(!child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText().isEmpty());
-  for (const QString& name : MainWindow::lockedControlNames()) QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
+  for (const QString& name : MainWindow::lockedControlNames())
+    QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
 
   // EditWindow: types, tags and dates, then the full images of every MOD.
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
@@ -148,14 +154,17 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
     const QString c = list->model()->index(r, 1).data().toString();
     const qulonglong i = (c.toULongLong() - 1000000000ULL) / 7919ULL;
     QFile page(dir.contentFolder() + "/" + c + "/" + c + ".info.txt");
-    if (!page.open(QIODevice::ReadOnly) || !page.readAll().toLower().contains("var session_id")) continue;
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().toLower().contains("var session_id"))
+      continue;
     const int layout = static_cast<int>((i / 2) % 3);
-    const auto cellOf = [&](QTableView* v, int col) { return v->model()->index(r, col).data().toString(); };
-    QVERIFY2(!cellOf(list, 2).isEmpty(), qPrintable(c));                           // name
-    QVERIFY2(!cellOf(list, 4).isEmpty() || i % 23 == 8, qPrintable(c));            // preview address
-    QVERIFY2(!cellOf(list, 3).isEmpty() || i % 10 == 5, qPrintable(c));            // author
+    const auto cellOf = [&](QTableView* v, int col) {
+      return v->model()->index(r, col).data().toString();
+    };
+    QVERIFY2(!cellOf(list, 2).isEmpty(), qPrintable(c));                 // name
+    QVERIFY2(!cellOf(list, 4).isEmpty() || i % 23 == 8, qPrintable(c));  // preview address
+    QVERIFY2(!cellOf(list, 3).isEmpty() || i % 10 == 5, qPrintable(c));  // author
     QVERIFY2(!cellOf(edit, 5).isEmpty() && !cellOf(edit, 6).isEmpty(), qPrintable(c));  // type, tag
-    QVERIFY2(!cellOf(edit, 9).isEmpty(), qPrintable(c));                           // date
+    QVERIFY2(!cellOf(edit, 9).isEmpty(), qPrintable(c));                                // date
     if (i % 23 != 8 && i % 37 != 13)
       QVERIFY2(QFile::exists(dir.contentFolder() + "/" + c + "/" + c + ".jpg"), qPrintable(c));
     if (layout != 0) {

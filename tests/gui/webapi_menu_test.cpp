@@ -37,7 +37,8 @@ std::vector<std::string> codes(int n) {
 // the run directory's qinglanxia.ini.
 struct Interface {
   QTemporaryDir root;
-  tools::WorkshopServer server{tools::WorkshopServerOptions{fromQ(root.path()), "127.0.0.1", 0, 30000}};
+  tools::WorkshopServer server{
+      tools::WorkshopServerOptions{fromQ(root.path()), "127.0.0.1", 0, 30000}};
   std::unique_ptr<HttpClient> http = makeCurlHttpClient();
   Interface(const RunDir& dir, const std::vector<std::string>& ids) {
     server.start();
@@ -95,8 +96,9 @@ void WebApiMenuTest::mainListsMarkedRowsFromItsContextMenu() {
   w->render();
   chooseFromContextMenu(list);
   QTRY_COMPARE(api.server.apiBatchSizes(), std::vector<int>{2});
-  QTRY_VERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText().contains(
-      QStringLiteral("从创意工坊接口更新信息完成，共请求2个，更新2个")));
+  QTRY_VERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")
+                  ->toPlainText()
+                  .contains(QStringLiteral("从创意工坊接口更新信息完成，共请求2个，更新2个")));
   QCOMPARE(record(dir, 1).name, gbk("名称 7001"));
   QCOMPARE(record(dir, 2).name, std::string());
   QCOMPARE(cellText(list, 0, 2), QStringLiteral("名称 7001"));
@@ -117,8 +119,9 @@ void WebApiMenuTest::editListAsksWhenNoneIsMarkedAndFillsItsOwnCells() {
   chooseFromContextMenu(list);
   QTRY_VERIFY(seen->shown);
   QVERIFY(seen->text.contains(QStringLiteral("全部4项")));
-  QTRY_VERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")->toPlainText().contains(
-      QStringLiteral("共请求4个，更新4个")));
+  QTRY_VERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")
+                  ->toPlainText()
+                  .contains(QStringLiteral("共请求4个，更新4个")));
   for (int r = 0; r < 4; ++r) {
     QCOMPARE(cellText(list, r, 2), QStringLiteral("名称 %1").arg(7001 + r));
     QCOMPARE(cellText(list, r, 4), QStringLiteral("假"));

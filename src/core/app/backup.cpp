@@ -49,7 +49,8 @@ void backupIndex(MainContext& ctx) {
                            kNoFile = gbk("\r\n未选择文件，备份终止。"),
                            kBusy = gbk("\r\n其他操作正在进行，备份终止。"),
                            kAsk = gbk("      备份数据库到"), kAskEnd = gbk("下，是否继续？"),
-                           kDone = gbk("\r\n已成功备份数据库到："), kFailed = gbk("\r\n数据库备份失败。");
+                           kDone = gbk("\r\n已成功备份数据库到："),
+                           kFailed = gbk("\r\n数据库备份失败。");
   if (anotherOperationRuns(ctx)) {
     ctx.state.appendLog(kBusy);
     return;
@@ -127,7 +128,8 @@ void restoreIndex(MainContext& ctx) {
       old.open(working);
       old.closeAll();
     }
-    if ((fileExists(journal) && !removeFile(journal)) || !renameFile(part, working)) why = kReplaceFailed;
+    if ((fileExists(journal) && !removeFile(journal)) || !renameFile(part, working))
+      why = kReplaceFailed;
   }
   if (madePart) removeFile(part);
 

@@ -12,7 +12,8 @@ long long recordNumber(const std::string& t) {
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
   long long v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000000LL; ++i) v = v * 10 + (t[i] - '0');
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000000LL; ++i)
+    v = v * 10 + (t[i] - '0');
   return negative ? -v : v;
 }
 }  // namespace
@@ -57,7 +58,8 @@ int ListState::headerImage(int column) const {
 
 void ListState::setHeaderImage(int column, int image) {
   if (column < 0 || column >= columns_) return;
-  if (headerImages_.size() < static_cast<size_t>(columns_)) headerImages_.resize(static_cast<size_t>(columns_), -1);
+  if (headerImages_.size() < static_cast<size_t>(columns_))
+    headerImages_.resize(static_cast<size_t>(columns_), -1);
   if (headerImages_[static_cast<size_t>(column)] == image) return;
   headerImages_[static_cast<size_t>(column)] = image;
   changes_.header = true;
@@ -135,8 +137,8 @@ void ListState::clearHighlights() {
 }
 
 int ListState::highlightedCount() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
-                                        [](const Row& r) { return r.highlighted; }));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.highlighted; }));
 }
 
 std::vector<int> ListState::highlightedRows() const {
@@ -157,7 +159,8 @@ void ListState::reorder(const std::vector<int>& newOrder) {
 }
 
 void ListState::keepMarkedRows() {
-  const auto kept = std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.marked; });
+  const auto kept =
+      std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.marked; });
   if (kept == rows_.end()) return;
   rows_.erase(kept, rows_.end());
   changes_.reset = true;

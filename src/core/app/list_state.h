@@ -14,11 +14,11 @@ namespace qlx {
 class ListState {
  public:
   struct Changes {
-    bool reset = false;          // rows were removed or reordered
-    int firstDirty = -1;         // rows whose cells or marks changed, inclusive
+    bool reset = false;   // rows were removed or reordered
+    int firstDirty = -1;  // rows whose cells or marks changed, inclusive
     int lastDirty = -1;
-    bool highlights = false;     // highlights changed
-    bool header = false;         // header images changed
+    bool highlights = false;  // highlights changed
+    bool header = false;      // header images changed
     bool any() const { return reset || firstDirty >= 0 || highlights || header; }
   };
 

@@ -30,7 +30,8 @@ namespace op {
 bool openStore(MainContext& ctx, IndexStore& store) {
   settleIndex(ctx);
   if (store.open(ctx.storePath())) return true;
-  ctx.port.inform(gbk("索引文件DOZevu.edb无法打开，本次操作未作任何改动。\r\n") + utf8ToGbk(store.error()));
+  ctx.port.inform(gbk("索引文件DOZevu.edb无法打开，本次操作未作任何改动。\r\n") +
+                  utf8ToGbk(store.error()));
   return false;
 }
 
@@ -77,7 +78,8 @@ void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,
   ctx.port.unlockMainControls();
 }
 
-std::string failureList(const std::vector<std::string>& seqs, const std::vector<std::string>& codes) {
+std::string failureList(const std::vector<std::string>& seqs,
+                        const std::vector<std::string>& codes) {
   if (seqs.empty()) return {};
   static const std::string kHead = gbk("\r\n\r\n其中下载失败"), kSeqs = gbk("个，序号是：\r\n"),
                            kCodes = gbk("\r\n\r\n编码是：\r\n"), kComma = gbk("，");

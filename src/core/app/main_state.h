@@ -58,9 +58,9 @@ struct MainState {
   // The shown MOD: caption of 分组框_预览图, the picture, the no-picture
   // link and the description box 编辑框_MOD信息.
   std::string previewCaption;
-  bool startPicture = true;      // the built-in picture shown at start
-  std::string pictureBytes;      // the picture's file bytes; empty: no image
-  uint64_t pictureVersion = 0;   // bumped whenever the picture changes
+  bool startPicture = true;     // the built-in picture shown at start
+  std::string pictureBytes;     // the picture's file bytes; empty: no image
+  uint64_t pictureVersion = 0;  // bumped whenever the picture changes
   bool noPreviewVisible = false;
   std::string modInfo;
 
@@ -118,11 +118,13 @@ class MainPort {
   // The common file dialog. filter is "description|pattern|..." pairs.
   // Saving starts at the proposed file `start`; opening starts in `folder`.
   // True with the chosen path; false when cancelled.
-  virtual bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) {
+  virtual bool pickSaveFile(const std::string& filter, const std::string& start,
+                            std::string& path) {
     (void)filter, (void)start, (void)path;
     return false;
   }
-  virtual bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) {
+  virtual bool pickOpenFile(const std::string& filter, const std::string& folder,
+                            std::string& path) {
     (void)filter, (void)folder, (void)path;
     return false;
   }
@@ -176,7 +178,8 @@ std::function<void()> idleWhileWaiting(MainContext& ctx);
 void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,
             const std::string& logText);
 // "\r\n\r\n其中下载失败N个，序号是：\r\n..." for a non-empty failure list.
-std::string failureList(const std::vector<std::string>& seqs, const std::vector<std::string>& codes);
+std::string failureList(const std::vector<std::string>& seqs,
+                        const std::vector<std::string>& codes);
 }  // namespace op
 
 // "\r\n\r\n" + text and the like, as GBK; counts as plain decimal.

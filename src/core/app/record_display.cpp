@@ -87,7 +87,10 @@ void showCurrentRecord(MainContext& ctx, int row) {
   const std::string number = list.cell(row, 0);
   const std::string code = list.cell(row, 1);
   const long long n = leadingInteger(number);
-  showRecord(ctx, number, code, n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n));
+  showRecord(ctx, number, code,
+             n > INT_MAX   ? INT_MAX
+             : n < INT_MIN ? INT_MIN
+                           : static_cast<int>(n));
 }
 
 void openModFolder(MainContext& ctx, int row) {
@@ -100,7 +103,8 @@ void goToShownRow(MainContext& ctx, int k) {
   const size_t slash = c.find('/');
   // The number stands from byte 8 (after the 7-byte "预览图:") up to the "/".
   long long number = 0;
-  if (slash != std::string::npos && slash > 7) number = leadingInteger(std::string_view(c).substr(7, slash - 7));
+  if (slash != std::string::npos && slash > 7)
+    number = leadingInteger(std::string_view(c).substr(7, slash - 7));
   ctx.port.focus(Control::List);
   const long long count = ctx.state.list.rowCount();
   // The shown MOD's row: after a sort the row that shows its number.

@@ -11,8 +11,11 @@ std::string iniValue(const std::string& fileBytes, std::string_view section, std
   return IniFile::parse(fileBytes).value(section, key).value_or(std::string());
 }
 
-std::string settingsIniValue(const std::string& runDir, std::string_view section, std::string_view key) {
-  return IniFile::read(joinPath(runDir, kSettingsIniName)).value(section, key).value_or(std::string());
+std::string settingsIniValue(const std::string& runDir, std::string_view section,
+                             std::string_view key) {
+  return IniFile::read(joinPath(runDir, kSettingsIniName))
+      .value(section, key)
+      .value_or(std::string());
 }
 
 }  // namespace qlx

@@ -16,6 +16,7 @@ inline constexpr std::string_view kSettingsIniName = "qinglanxia.ini";
 std::string iniValue(const std::string& fileBytes, std::string_view section, std::string_view key);
 
 // The same read from qinglanxia.ini in runDir; empty when there is no file.
-std::string settingsIniValue(const std::string& runDir, std::string_view section, std::string_view key);
+std::string settingsIniValue(const std::string& runDir, std::string_view section,
+                             std::string_view key);
 
 }  // namespace qlx

@@ -27,8 +27,7 @@ StartProblem checkDataFiles(const std::string& runDir) {
   const std::string index = joinPath(runDir, "DOZevu.edb");
   if (!fileExists(index)) return StartProblem::IndexMissing;
   if (!fileExists(joinPath(runDir, "ZEZuroz.txt"))) return StartProblem::SettingsMissing;
-  if (IndexStore::check(index) != IndexFileState::Ok)
-    return StartProblem::IndexInvalid;
+  if (IndexStore::check(index) != IndexFileState::Ok) return StartProblem::IndexInvalid;
   return StartProblem::None;
 }
 
@@ -37,7 +36,8 @@ std::string startProblemMessage(StartProblem problem) {
     case StartProblem::IndexMissing: return gbk("DOZevu.edb文件不存在，现在将退出！");
     case StartProblem::SettingsMissing: return gbk("ZEZuroz.txt文件不存在，现在将退出！");
     case StartProblem::IndexInvalid:
-      return gbk("DOZevu.edb不是本程序的索引文件（文件已损坏或格式不符），文件未作任何改动，现在将退出！");
+      return gbk(
+          "DOZevu.edb不是本程序的索引文件（文件已损坏或格式不符），文件未作任何改动，现在将退出！");
     case StartProblem::None: break;
   }
   return {};
@@ -54,7 +54,8 @@ void fillListFromStore(ListState& list, IndexStore& store) {
 }
 
 int transfersSetting(const std::string& runDir) {
-  return IniFile::read(joinPath(runDir, kProgramSettingsFile)).integer("downloads", "transfers", 1, 32, 8);
+  return IniFile::read(joinPath(runDir, kProgramSettingsFile))
+      .integer("downloads", "transfers", 1, 32, 8);
 }
 
 bool loadMainWindow(MainContext& ctx) {

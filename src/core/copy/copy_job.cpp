@@ -50,7 +50,8 @@ void collectTree(const std::string& folder, CopyTree& tree, const std::atomic<bo
   walk(folder, tree, stop, seen);
 }
 
-std::string mapToTarget(std::string_view path, std::string_view sourceRoot, std::string_view targetFolder) {
+std::string mapToTarget(std::string_view path, std::string_view sourceRoot,
+                        std::string_view targetFolder) {
   if (sourceRoot.empty() || path.substr(0, sourceRoot.size()) != sourceRoot) return {};
   std::string target(targetFolder);
   target.append(path.substr(sourceRoot.size()));
@@ -111,7 +112,8 @@ void CopyJob::start(CopyView view, CopyPort& port) {
   running_ = true;
   const uint64_t generation = generation_;
   const int waitMs = finishWaitMs;
-  worker_ = std::thread([this, view, &port, generation, waitMs] { runAs(generation, waitMs, view, port); });
+  worker_ = std::thread(
+      [this, view, &port, generation, waitMs] { runAs(generation, waitMs, view, port); });
 }
 
 void CopyJob::run(const CopyView& view, CopyPort& port) {
@@ -129,10 +131,8 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   };
   auto status = [&](const char* utf8) {
     std::string t = gbk(utf8);
-    if (view.kind == CopyWindow::Picture)
-      post([log = view.log, t] { log->append(t); });
-    else
-      post([status = view.status, t] { *status = t; });
+    if (view.kind == CopyWindow::Picture) post([log = view.log, t] { log->append(t); });
+    else post([status = view.status, t] { *status = t; });
   };
   auto bar1 = [&](int64_t pos, int64_t max) {
     post([bars = view.bars, pos, max] {
@@ -172,7 +172,8 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   // parent is always made before its children.
   status("正在创建所需文件夹...");
   post([bars = view.bars] { bars->visible = true; });
-  const int64_t folderSteps = static_cast<int64_t>(itemIds.size()) + static_cast<int64_t>(folderList.size());
+  const int64_t folderSteps =
+      static_cast<int64_t>(itemIds.size()) + static_cast<int64_t>(folderList.size());
   bar1(0, folderSteps);
   int64_t step = 0;
   for (const std::string& id : itemIds) {
@@ -206,7 +207,8 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   for (const std::string& source : fileList) {
     if (!checkpoint()) return;
     const std::string target = mapToTarget(source, sourceRoot, targetFolder);
-    const FileCopyResult r = target.empty() ? FileCopyResult::Failed : copyFileReplacing(source, target, progress);
+    const FileCopyResult r =
+        target.empty() ? FileCopyResult::Failed : copyFileReplacing(source, target, progress);
     if (r == FileCopyResult::Stopped) return;
     if (r == FileCopyResult::Failed) {
       ++failures;
@@ -219,11 +221,14 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   }
 
   // Report.
-  std::string summary = gbk("复制完毕！成功复制文件") + num(copied) + gbk("个，失败：") + num(failures) + gbk("个。");
-  std::string logText = (view.kind == CopyWindow::Picture ? std::string("\r\n") : std::string("\r\n\r\n")) + summary;
+  std::string summary =
+      gbk("复制完毕！成功复制文件") + num(copied) + gbk("个，失败：") + num(failures) + gbk("个。");
+  std::string logText =
+      (view.kind == CopyWindow::Picture ? std::string("\r\n") : std::string("\r\n\r\n")) + summary;
   if (failures > 0) {
     logText += gbk("\r\n失败文件：\r\n");
-    for (size_t n = 0; n < failedSources.size(); ++n) logText += num(static_cast<long long>(n + 1)) + "." + failedSources[n] + "\r\n";
+    for (size_t n = 0; n < failedSources.size(); ++n)
+      logText += num(static_cast<long long>(n + 1)) + "." + failedSources[n] + "\r\n";
   }
   post([view, summary, logText] {
     if (view.kind != CopyWindow::Picture) *view.status = summary;

@@ -51,12 +51,14 @@ struct CopyTree {
 // sub-folder; the folder's own files after those of all its sub-folders.
 // A missing folder adds nothing. A folder met again through links is not
 // walked twice, so a link loop ends. stop, when set, ends the walk early.
-void collectTree(const std::string& folder, CopyTree& tree, const std::atomic<bool>* stop = nullptr);
+void collectTree(const std::string& folder, CopyTree& tree,
+                 const std::atomic<bool>* stop = nullptr);
 
 // The target path of a collected source path: the leading source root
 // replaced by the target folder. A path outside the root has no target
 // (empty text).
-std::string mapToTarget(std::string_view path, std::string_view sourceRoot, std::string_view targetFolder);
+std::string mapToTarget(std::string_view path, std::string_view sourceRoot,
+                        std::string_view targetFolder);
 
 // A WorkshopId that names one folder inside the content folder: not empty,
 // not "." or "..", no separator.

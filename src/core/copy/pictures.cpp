@@ -23,8 +23,8 @@ void fillPictureWindow(MainContext& main, PictureSource source) {
   }
   // The limit counts the marked rows, before MODs without a preview drop out.
   if (ids.size() > static_cast<size_t>(kMaxPictures)) {
-    main.port.inform(gbk("图片预览方式一次最多显示76张图片，您当前已经选择了") + num(static_cast<long long>(ids.size())) +
-                     gbk("个MOD，请重新选择。"));
+    main.port.inform(gbk("图片预览方式一次最多显示76张图片，您当前已经选择了") +
+                     num(static_cast<long long>(ids.size())) + gbk("个MOD，请重新选择。"));
     return;
   }
 

@@ -26,9 +26,9 @@ struct PictureState {
   int current = -1;                // the current item; -1 when none
   uint64_t itemsVersion = 0;       // bumped whenever items are added or removed
 
-  std::string log;                 // 编辑框_查找结果, only ever appended to
-  std::string targetBox;           // 编辑框_目标目录
-  bool useDefaultTarget = true;    // 选择框_默认目标目录
+  std::string log;               // 编辑框_查找结果, only ever appended to
+  std::string targetBox;         // 编辑框_目标目录
+  bool useDefaultTarget = true;  // 选择框_默认目标目录
   CopyBars copyBars;
 
   // Handlers (and fills from other windows) running right now; the window

@@ -15,7 +15,8 @@ std::vector<std::string> subfolderRow(long long number, const std::string& name)
 }  // namespace
 
 void buildNewIndex(MainContext& ctx) {
-  static const std::string kAsk = gbk("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？");
+  static const std::string kAsk =
+      gbk("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？");
   static const std::string kIndexing = gbk("正在索引目录："), kFolder = gbk("，目录名："),
                            kDone = gbk("索引完成，共索引目录"), kCount = gbk("个");
   if (!ctx.port.confirm(kAsk)) return;
@@ -86,7 +87,8 @@ void appendIndex(MainContext& ctx) {
     s.list.appendRow(subfolderRow(number, name));
   }
   const long long appended = store.recordCount() - n0;
-  op::finish(ctx, store, kDone + num(appended) + kCount, "\r\n\r\n" + kDone + num(appended) + kCount);
+  op::finish(ctx, store, kDone + num(appended) + kCount,
+             "\r\n\r\n" + kDone + num(appended) + kCount);
 }
 
 }  // namespace qlx

@@ -71,7 +71,8 @@ void readRow(sqlite3_stmt* st, int first, IndexRecord& r) {
   r.author = blobText(st, first + 3);
   r.imageUrl = blobText(st, first + 4);
   r.gone = sqlite3_column_int64(st, first + 5) != 0;
-  for (int i = 0; i < field::kDescCount; ++i) r.desc[static_cast<size_t>(i)] = blobText(st, first + 6 + i);
+  for (int i = 0; i < field::kDescCount; ++i)
+    r.desc[static_cast<size_t>(i)] = blobText(st, first + 6 + i);
   r.mainType = blobText(st, first + 14);
   for (int i = 0; i < 3; ++i) r.tags[static_cast<size_t>(i)] = blobText(st, first + 15 + i);
   r.updated = parseDate(st, first + 18);
@@ -106,7 +107,8 @@ bool hasSqliteHeader(const std::string& path) {
   char head[16] = {};
   const size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  return n == sizeof head && std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16);
+  return n == sizeof head &&
+         std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16);
 }
 
 }  // namespace
@@ -361,8 +363,7 @@ void IndexStore::writeField(int fieldNo, const FieldValue& value) {
   if (cacheValid_) {
     if (fieldType(fieldNo) == FieldType::Text)
       cache_.set(fieldNo, std::string(fieldBytes(fieldNo, std::get<std::string>(value))));
-    else
-      cache_.set(fieldNo, value);
+    else cache_.set(fieldNo, value);
   }
   afterWrite();
 }

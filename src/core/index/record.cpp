@@ -6,8 +6,8 @@ namespace qlx {
 
 const std::array<std::string_view, field::kCount>& fieldNamesUtf8() {
   static const std::array<std::string_view, field::kCount> names = {
-      "序号", "编码", "名称", "作者", "图片地址", "是否失效", "描述1",
-      "描述2", "描述3", "描述4", "描述5", "描述6", "描述7", "描述8",
+      "序号",   "编码",      "名称",      "作者",      "图片地址", "是否失效", "描述1",
+      "描述2",  "描述3",     "描述4",     "描述5",     "描述6",    "描述7",    "描述8",
       "主分类", "明细分类1", "明细分类2", "明细分类3", "更新日期"};
   return names;
 }

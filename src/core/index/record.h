@@ -10,18 +10,18 @@ namespace qlx {
 
 // The nineteen fields of an index record, numbered as the store numbers them.
 namespace field {
-constexpr int kSeq = 1;        // 序号
-constexpr int kCode = 2;       // 编码, the WorkshopId
-constexpr int kName = 3;       // 名称
-constexpr int kAuthor = 4;     // 作者
-constexpr int kImageUrl = 5;   // 图片地址
-constexpr int kGone = 6;       // 是否失效
-constexpr int kDesc1 = 7;      // 描述1 .. 描述8 are 7 .. 14
+constexpr int kSeq = 1;       // 序号
+constexpr int kCode = 2;      // 编码, the WorkshopId
+constexpr int kName = 3;      // 名称
+constexpr int kAuthor = 4;    // 作者
+constexpr int kImageUrl = 5;  // 图片地址
+constexpr int kGone = 6;      // 是否失效
+constexpr int kDesc1 = 7;     // 描述1 .. 描述8 are 7 .. 14
 constexpr int kDesc8 = 14;
 constexpr int kMainType = 15;  // 主分类
 constexpr int kTag1 = 16;      // 明细分类1 .. 3 are 16 .. 18
 constexpr int kTag3 = 18;
-constexpr int kUpdated = 19;   // 更新日期
+constexpr int kUpdated = 19;  // 更新日期
 constexpr int kCount = 19;
 constexpr int kDescCount = 8;
 constexpr size_t kDescPieceBytes = 256;

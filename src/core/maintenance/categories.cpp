@@ -63,13 +63,15 @@ void extractCategories(EditContext& ctx) {
       for (size_t i = 0; i < tags.values.size(); ++i)
         if (tags.values[i])
           put(field::kMainType + static_cast<int>(i),
-              utf8ToGbk(tags.references ? page::decodeReferences(*tags.values[i]) : std::string(*tags.values[i])));
+              utf8ToGbk(tags.references ? page::decodeReferences(*tags.values[i])
+                                        : std::string(*tags.values[i])));
     } else if (const std::string_view type = page::fallbackCategory(page); !type.empty()) {
       put(field::kMainType, std::string(type));
     }
 
     if (const auto written = lastWriteTime(path)) {
-      if (const auto date = page::updateDate(page, localDateTime(*written))) put(field::kUpdated, *date);
+      if (const auto date = page::updateDate(page, localDateTime(*written)))
+        put(field::kUpdated, *date);
     }
   }
 

@@ -11,10 +11,9 @@ namespace qlx {
 EditState::EditState() : log(gbk("本窗口为信息显示窗口，欢迎使用！")) {}
 
 int editColumnField(int column) {
-  static constexpr int kFields[editcol::kCount] = {field::kSeq,      field::kCode, field::kName,
-                                                   field::kAuthor,   field::kGone, field::kMainType,
-                                                   field::kTag1,     field::kTag1 + 1,
-                                                   field::kTag3,     field::kUpdated};
+  static constexpr int kFields[editcol::kCount] = {
+      field::kSeq,      field::kCode, field::kName,     field::kAuthor, field::kGone,
+      field::kMainType, field::kTag1, field::kTag1 + 1, field::kTag3,   field::kUpdated};
   return column >= 0 && column < editcol::kCount ? kFields[column] : 0;
 }
 

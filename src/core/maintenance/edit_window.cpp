@@ -9,10 +9,8 @@ namespace qlx {
 
 bool checkEditDataFiles(MainContext& ctx) {
   const char* missing = nullptr;
-  if (!fileExists(joinPath(ctx.runDir, "DOZevu.edb")))
-    missing = "DOZevu.edb文件不存在！";
-  else if (!fileExists(joinPath(ctx.runDir, "ZEZuroz.txt")))
-    missing = "ZEZuroz.txt文件不存在！";
+  if (!fileExists(joinPath(ctx.runDir, "DOZevu.edb"))) missing = "DOZevu.edb文件不存在！";
+  else if (!fileExists(joinPath(ctx.runDir, "ZEZuroz.txt"))) missing = "ZEZuroz.txt文件不存在！";
   if (!missing) return true;
   ctx.port.inform(gbk(missing));
   ctx.port.endProgram();

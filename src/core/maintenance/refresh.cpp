@@ -32,7 +32,8 @@ struct Item {
 std::vector<Item> markedItems(const ListState& list) {
   std::vector<Item> items;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) items.push_back({list.cell(r, editcol::kSeq), list.cell(r, editcol::kCode), r, {}});
+    if (list.marked(r))
+      items.push_back({list.cell(r, editcol::kSeq), list.cell(r, editcol::kCode), r, {}});
   return items;
 }
 
@@ -111,14 +112,19 @@ void startItems(EditContext& ctx, const std::string& text) {
 }  // namespace
 
 void updatePages(EditContext& ctx) {
-  static const std::string kNone = gbk("请选择至少一项进行更新。"), kLoading = gbk("正在下载文档..."),
-                           kItem = gbk("正在下载网页文档，序号："), kFolder = gbk("，目录名："),
-                           kDone = gbk("更新网页文档完成，共下载文档"),
-                           kDoneStatus = gbk("个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"),
-                           kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败"),
-                           kReminder = gbk("\r\n请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效。");
-  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载相关文档，根据网速和下载量的不同会需要相当长一段时间，"
-                  "期间会有假死现象。如果继续，将下载相应MOD编号的*.info.txt文件到相应目录，是否继续？"))
+  static const std::string
+      kNone = gbk("请选择至少一项进行更新。"),
+      kLoading = gbk("正在下载文档..."), kItem = gbk("正在下载网页文档，序号："),
+      kFolder = gbk("，目录名："), kDone = gbk("更新网页文档完成，共下载文档"),
+      kDoneStatus =
+          gbk("个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"),
+      kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败"),
+      kReminder =
+          gbk("\r\n请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效。");
+  if (!begin(
+          ctx,
+          "      现在将连接到Steam创意工坊页面下载相关文档，根据网速和下载量的不同会需要相当长一段时间，"
+          "期间会有假死现象。如果继续，将下载相应MOD编号的*.info.txt文件到相应目录，是否继续？"))
     return;
   const std::vector<Item> items = markedItems(ctx.state.list);
   if (items.empty()) {
@@ -130,7 +136,8 @@ void updatePages(EditContext& ctx) {
 
   MainContext& main = ctx.main;
   // The hour boxes as they read when the items start.
-  const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
+  const long long lowest = leadingInteger(ctx.state.minHours),
+                  highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
   struct Job {
@@ -195,17 +202,20 @@ void updatePages(EditContext& ctx) {
   files.commit();
 
   setStatus(ctx, kDone + num(k) + kDoneStatus);
-  ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) + kReminder);
+  ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) +
+                      kReminder);
   main.port.unlockMainControls();
 }
 
 void updatePreviews(EditContext& ctx) {
-  static const std::string kNone = gbk("请选择至少一项进行更新。"), kLoading = gbk("正在下载图片..."),
-                           kItem = gbk("正在下载预览图，序号："), kFolder = gbk("，目录名："),
-                           kDone = gbk("更新预览图完成，共下载预览图"), kCount = gbk("个"),
-                           kFailed = gbk("\r\n\r\n其中更新失败");
-  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载预览图，根据网速和下载量的不同会需要相当长一段时间，"
-                  "期间会有假死现象。如果继续，将下载相应MOD编号的*.jpg文件到相应目录，是否继续？"))
+  static const std::string kNone = gbk("请选择至少一项进行更新。"),
+                           kLoading = gbk("正在下载图片..."), kItem = gbk("正在下载预览图，序号："),
+                           kFolder = gbk("，目录名："), kDone = gbk("更新预览图完成，共下载预览图"),
+                           kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败");
+  if (!begin(
+          ctx,
+          "      现在将连接到Steam创意工坊页面下载预览图，根据网速和下载量的不同会需要相当长一段时间，"
+          "期间会有假死现象。如果继续，将下载相应MOD编号的*.jpg文件到相应目录，是否继续？"))
     return;
   MainContext& main = ctx.main;
   std::vector<Item> items = markedItems(ctx.state.list);
@@ -229,7 +239,8 @@ void updatePreviews(EditContext& ctx) {
   }
   startItems(ctx, kLoading);
 
-  const long long lowest = leadingInteger(ctx.state.minHours), highest = leadingInteger(ctx.state.maxHours);
+  const long long lowest = leadingInteger(ctx.state.minHours),
+                  highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
   std::vector<Item> failed;
   struct Job {
@@ -330,13 +341,16 @@ void updatePreviews(EditContext& ctx) {
 }
 
 void downloadFullImages(EditContext& ctx) {
-  static const std::string kNone = gbk("请选择至少一项进行下载。"), kLoading = gbk("正在下载图片..."),
-                           kItem = gbk("正在下载图片，序号："), kFolder = gbk("，目录名："),
-                           kFile = gbk("，文件名："), kDone = gbk("\r\n下载完成，共下载图片"),
-                           kCount = gbk("个。"), kFailed = gbk("\r\n\r\n其中下载失败");
-  if (!begin(ctx, "      现在将连接到Steam创意工坊页面下载相关图片。由于图片数量会很多，需要下载很多的数据，"
-                  "根据网速的不同会需要相当长一段时间，期间会有假死现象。如果继续，将下载相应MOD编号的*_pic*.jpg"
-                  "文件到相应目录，是否继续？"))
+  static const std::string kNone = gbk("请选择至少一项进行下载。"),
+                           kLoading = gbk("正在下载图片..."), kItem = gbk("正在下载图片，序号："),
+                           kFolder = gbk("，目录名："), kFile = gbk("，文件名："),
+                           kDone = gbk("\r\n下载完成，共下载图片"), kCount = gbk("个。"),
+                           kFailed = gbk("\r\n\r\n其中下载失败");
+  if (!begin(
+          ctx,
+          "      现在将连接到Steam创意工坊页面下载相关图片。由于图片数量会很多，需要下载很多的数据，"
+          "根据网速的不同会需要相当长一段时间，期间会有假死现象。如果继续，将下载相应MOD编号的*_pic*.jpg"
+          "文件到相应目录，是否继续？"))
     return;
   const std::vector<Item> items = markedItems(ctx.state.list);
   if (items.empty()) {
@@ -377,7 +391,8 @@ void downloadFullImages(EditContext& ctx) {
       links.clear();
       nextLink = 0;
       // A missing or unreadable page has no links.
-      if (!safeCode(item.code) || !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
+      if (!safeCode(item.code) ||
+          !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
         continue;
       for (const std::string_view link : page::imageLinks(page)) links.emplace_back(link);
     }
@@ -385,7 +400,9 @@ void downloadFullImages(EditContext& ctx) {
     jobs.push_back({nextItem - 1, ++nextLink});
     return FetchLoop::Next::Job;
   };
-  auto imageName = [&](const Job& job) { return items[job.item].code + "_pic" + num(static_cast<long long>(job.n)); };
+  auto imageName = [&](const Job& job) {
+    return items[job.item].code + "_pic" + num(static_cast<long long>(job.n));
+  };
   loop.before = [&](size_t i) {
     const Item& item = items[jobs[i].item];
     setStatus(ctx, kItem + item.seq + kFolder + item.code + kFile + imageName(jobs[i]) + ".jpg");
@@ -428,9 +445,11 @@ void downloadFullImages(EditContext& ctx) {
 }
 
 void checkFullImages(EditContext& ctx) {
-  static const std::string kNone = gbk("请选择至少一项进行更新。"), kChecking = gbk("正在检查是否下载过网页全图..."),
-                           kDone = gbk("\r\n已检测完毕，共有"), kDoneTail = gbk("个MOD未下载网页全图。"),
-                           kSeqs = gbk("\r\n序号是："), kCodes = gbk("\r\n编码是：");
+  static const std::string kNone = gbk("请选择至少一项进行更新。"),
+                           kChecking = gbk("正在检查是否下载过网页全图..."),
+                           kDone = gbk("\r\n已检测完毕，共有"),
+                           kDoneTail = gbk("个MOD未下载网页全图。"), kSeqs = gbk("\r\n序号是："),
+                           kCodes = gbk("\r\n编码是：");
   begin(ctx, nullptr);
   ListState& list = ctx.state.list;
   const std::vector<Item> items = markedItems(list);
@@ -446,7 +465,8 @@ void checkFullImages(EditContext& ctx) {
   std::vector<std::string> seqs, codes;
   for (const Item& item : items) {
     // Temporary images count: their names match too.
-    if (safeCode(item.code) && folderHasFileLike(main.modFolder(item.code), "_pic", ".jpg")) continue;
+    if (safeCode(item.code) && folderHasFileLike(main.modFolder(item.code), "_pic", ".jpg"))
+      continue;
     seqs.push_back(item.seq);
     codes.push_back(item.code);
     list.setHighlighted(item.row, true);
@@ -456,7 +476,8 @@ void checkFullImages(EditContext& ctx) {
   const std::string done = kDone + num(static_cast<long long>(seqs.size())) + kDoneTail;
   setStatus(ctx, done);
   ctx.state.appendLog(done);
-  if (!seqs.empty()) ctx.state.appendLog(kSeqs + joinRowNumbers(seqs) + kCodes + joinRowNumbers(codes));
+  if (!seqs.empty())
+    ctx.state.appendLog(kSeqs + joinRowNumbers(seqs) + kCodes + joinRowNumbers(codes));
   main.port.unlockMainControls();
 }
 

@@ -60,7 +60,8 @@ bool setLastWriteTime(std::string_view path, TimePoint t) {
   std::error_code ec;
   std::filesystem::last_write_time(
       nativePath(path),
-      std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(std::chrono::file_clock::from_sys(t)),
+      std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+          std::chrono::file_clock::from_sys(t)),
       ec);
   return !ec;
 }

@@ -82,7 +82,8 @@ std::string utf8ToGbk(std::string_view utf8) {
     // piece; only a run it refuses is converted character by character.
     size_t j = i;
     int len = 0;
-    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0) j += static_cast<size_t>(len);
+    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0)
+      j += static_cast<size_t>(len);
     if (j > i) {
       const std::string_view run = utf8.substr(i, j - i);
       if (!conv.convert(run, out)) {
@@ -104,12 +105,60 @@ std::string utf8ToGbk(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// UTF-8 of every two-byte sequence that starts with a GBK lead byte, as the
+// converter gives it, asked once: converting a page a character at a time
+// through iconv costs a call per character.
+class GbkTable {
+ public:
+  GbkTable() {
+    Converter conv("UTF-8", "GBK");
+    std::string out;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        out.clear();
+        Entry& e =
+            entries_[index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))];
+        if (conv.convert(std::string_view(pair, 2), out) && !out.empty() &&
+            out.size() <= sizeof e.bytes) {
+          e.size = static_cast<unsigned char>(out.size());
+          for (size_t k = 0; k < out.size(); ++k) e.bytes[k] = out[k];
+        }
+      }
+    }
+  }
+  // The UTF-8 of a lead and a following byte; empty when they are not a
+  // GBK character.
+  std::string_view utf8(unsigned char lead, unsigned char trail) const {
+    const Entry& e = entries_[index(lead, trail)];
+    return {e.bytes, e.size};
+  }
+
+ private:
+  struct Entry {
+    char bytes[4] = {};
+    unsigned char size = 0;
+  };
+  static size_t index(unsigned char lead, unsigned char trail) {
+    return static_cast<size_t>(lead - 0x81) * 256 + trail;
+  }
+  Entry entries_[126 * 256];
+};
+
+const GbkTable& gbkTable() {
+  static const GbkTable table;  // its own converter: no lock needed
+  return table;
+}
+
+}  // namespace
+
 std::string gbkToUtf8(std::string_view gbk) {
   static const char kReplacement[] = "\xEF\xBF\xBD";
+  const GbkTable& table = gbkTable();
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
-  std::lock_guard lock(converterMutex());
-  static Converter conv("UTF-8", "GBK");
   size_t i = 0;
   while (i < gbk.size()) {
     size_t j = i;
@@ -123,7 +172,9 @@ std::string gbkToUtf8(std::string_view gbk) {
       ++i;
       continue;
     }
-    if (conv.convert(gbk.substr(i, 2), out)) {
+    const std::string_view ch = table.utf8(c, static_cast<unsigned char>(gbk[i + 1]));
+    if (!ch.empty()) {
+      out.append(ch);
       i += 2;
     } else {
       out.append(kReplacement);

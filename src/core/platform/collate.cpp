@@ -33,7 +33,8 @@ icu::Collator* collator() {
 
 icu::UnicodeString unicode(std::string_view gbkText) {
   const std::string utf8 = gbkToUtf8(gbkText);
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ std::string collationKey(std::string_view gbkText) {
   if (!c) return std::string(gbkText);
   const icu::UnicodeString u = unicode(gbkText);
   std::string key(static_cast<size_t>(u.length()) * 4 + 16, '\0');
-  int32_t n = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+  int32_t n =
+      c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
   if (n > static_cast<int32_t>(key.size())) {
     key.resize(static_cast<size_t>(n));
     n = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);

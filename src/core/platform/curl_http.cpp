@@ -113,7 +113,8 @@ class CurlBatch final : public HttpBatch {
         lastIdle = Clock::now();
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-      int pollMs = static_cast<int>(std::min<long long>(left, idle ? options_.idleIntervalMs : 1000));
+      int pollMs =
+          static_cast<int>(std::min<long long>(left, idle ? options_.idleIntervalMs : 1000));
       if (pollMs < 1) pollMs = 1;
       int fds = 0;
       if (curl_multi_poll(multi_, nullptr, 0, pollMs, &fds) != CURLM_OK) {
@@ -157,7 +158,8 @@ class CurlBatch final : public HttpBatch {
   }
 
   void finish(CURL* easy, bool ok, std::vector<std::pair<uint64_t, HttpReply>>& done) {
-    auto it = std::find_if(running_.begin(), running_.end(), [&](const auto& t) { return t->easy == easy; });
+    auto it = std::find_if(running_.begin(), running_.end(),
+                           [&](const auto& t) { return t->easy == easy; });
     if (it == running_.end()) return;
     std::unique_ptr<Transfer> t = std::move(*it);
     running_.erase(it);
@@ -205,7 +207,8 @@ class CurlHttp final : public HttpClient {
 
   bool get(const std::string& url, std::string& body, const std::function<void()>& idle) override {
     std::function<bool()> keepGoing;
-    if (idle) keepGoing = [&idle] {
+    if (idle)
+      keepGoing = [&idle] {
         idle();
         return true;
       };
@@ -230,13 +233,15 @@ class CurlHttp final : public HttpClient {
     buffer_.clear();
     tooBig_ = false;
     if (formBody) {
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody->size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(formBody->size()));
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, formBody->c_str());
     } else {
       curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     }
     const bool ok = perform(url, keepGoing);
-    if (formBody) curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);  // the form is not kept past its request
+    if (formBody)
+      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);  // the form is not kept past its request
     inFlight_ = false;
     if (ok && !tooBig_) body.swap(buffer_);
     buffer_.clear();
@@ -270,7 +275,8 @@ class CurlHttp final : public HttpClient {
       }
       if (running == 0) break;
       int fds = 0;
-      if (curl_multi_poll(multi_, nullptr, 0, idle ? options_.idleIntervalMs : 1000, &fds) != CURLM_OK) {
+      if (curl_multi_poll(multi_, nullptr, 0, idle ? options_.idleIntervalMs : 1000, &fds) !=
+          CURLM_OK) {
         ok = false;
         break;
       }
@@ -292,7 +298,8 @@ class CurlHttp final : public HttpClient {
       }
     }
     long status = 0;
-    if (done && curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) status_ = status;
+    if (done && curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+      status_ = status;
     curl_multi_remove_handle(multi_, easy_);
     return ok && done && result == CURLE_OK;
   }
@@ -305,7 +312,6 @@ class CurlHttp final : public HttpClient {
   }
 
  private:
-
   CurlHttpOptions options_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
@@ -317,13 +323,16 @@ class CurlHttp final : public HttpClient {
 
 }  // namespace
 
-bool pageReplyUsable(bool ok, long status) { return ok && status != 429 && !(status >= 500 && status <= 599); }
+bool pageReplyUsable(bool ok, long status) {
+  return ok && status != 429 && !(status >= 500 && status <= 599);
+}
 
 bool pictureReplyUsable(bool ok, long status) { return ok && status >= 200 && status <= 299; }
 
 bool looksLikePicture(std::string_view b) {
-  return b.starts_with("\xFF\xD8\xFF") || b.starts_with("\x89PNG\r\n\x1A\n") || b.starts_with("GIF87a") ||
-         b.starts_with("GIF89a") || (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP");
+  return b.starts_with("\xFF\xD8\xFF") || b.starts_with("\x89PNG\r\n\x1A\n") ||
+         b.starts_with("GIF87a") || b.starts_with("GIF89a") ||
+         (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP");
 }
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(const CurlHttpOptions& options) {

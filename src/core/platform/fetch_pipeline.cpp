@@ -46,8 +46,10 @@ bool FetchPipeline::run(FetchLoop& loop) {
       goodInRow = 0;
       long long ms = r.retryAfterMs;
       if (r.status == 429 && ms < 0) ms = pacing_.defaultPauseMs;
-      if (ms > 0) pauseUntil = std::max(pauseUntil, Clock::now() + std::chrono::milliseconds(
-                                                                       std::min<long long>(ms, pacing_.maxPauseMs)));
+      if (ms > 0)
+        pauseUntil = std::max(
+            pauseUntil,
+            Clock::now() + std::chrono::milliseconds(std::min<long long>(ms, pacing_.maxPauseMs)));
     } else if (++goodInRow >= limit) {
       goodInRow = 0;
       if (limit < ceiling) ++limit;

@@ -61,8 +61,9 @@ struct FetchPacing {
 // of 429 or 503, or a failed request, halves the number in flight (down to
 // 1) and a Retry-After pauses new requests for the time asked; every
 // `limit` good replies in a row let one more request in flight again, up to
-// `transfers`, or after a 429 or 503 up to the number it was halved to. Jobs are never asked for twice: a failed job is applied as
-// failed. When the loop stops, the requests in flight are abandoned.
+// `transfers`, or after a 429 or 503 up to the number it was halved to. Jobs are never asked for
+// twice: a failed job is applied as failed. When the loop stops, the requests in flight are
+// abandoned.
 class FetchPipeline {
  public:
   FetchPipeline(HttpClient* http, int transfers, FetchPacing pacing = {});

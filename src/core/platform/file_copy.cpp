@@ -40,8 +40,8 @@ class Fd {
 };
 
 bool fallBackToReadWrite(int error) {
-  return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EPERM ||
-         error == EBADF;
+  return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP ||
+         error == EPERM || error == EBADF;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -75,7 +75,8 @@ FileCopyResult copyBytes(int in, int out, int64_t total, const CopyProgressFn& p
     } else {
       if (!buffer) buffer = std::make_unique<char[]>(kBuffer);
       n = ::read(in, buffer.get(), kBuffer);
-      if (n > 0 && !writeAll(out, buffer.get(), static_cast<size_t>(n))) return FileCopyResult::Failed;
+      if (n > 0 && !writeAll(out, buffer.get(), static_cast<size_t>(n)))
+        return FileCopyResult::Failed;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -125,16 +126,19 @@ FileCopyResult copyFileReplacing(std::string_view source, std::string_view targe
     // Copying a file onto itself would only risk it.
     if (::stat(to.c_str(), &old) != 0 || (old.st_dev == src.st_dev && old.st_ino == src.st_ino))
       return FileCopyResult::Failed;
-    written += ".qlx-" + std::to_string(::getpid()) + "-" + std::to_string(scratchCounter++) + ".part";
+    written +=
+        ".qlx-" + std::to_string(::getpid()) + "-" + std::to_string(scratchCounter++) + ".part";
     out.reset(::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   }
   if (!out.ok()) return FileCopyResult::Failed;
 
-  FileCopyResult result = copyBytes(in.get(), out.get(), static_cast<int64_t>(src.st_size), progress);
+  FileCopyResult result =
+      copyBytes(in.get(), out.get(), static_cast<int64_t>(src.st_size), progress);
   if (result == FileCopyResult::Copied) {
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     // The permission bits the creation mask took away are put back.
-    if (((mode & ~creationMask()) != mode && ::fchmod(out.get(), mode) != 0) || ::futimens(out.get(), times) != 0)
+    if (((mode & ~creationMask()) != mode && ::fchmod(out.get(), mode) != 0) ||
+        ::futimens(out.get(), times) != 0)
       result = FileCopyResult::Failed;
   }
   if (!out.close() && result == FileCopyResult::Copied) result = FileCopyResult::Failed;

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -200,10 +203,12 @@ bool folderHasFileLike(std::string_view folder, std::string_view infix, std::str
   };
   const std::string in = lower(std::string(infix)), end = lower(std::string(suffix));
   std::error_code ec;
-  for (fs::directory_iterator it(nativePath(folder), ec), last; !ec && it != last; it.increment(ec)) {
+  for (fs::directory_iterator it(nativePath(folder), ec), last; !ec && it != last;
+       it.increment(ec)) {
     const std::u8string u = it->path().filename().u8string();
     const std::string name = lower(std::string(u.begin(), u.end()));
-    if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0) continue;
+    if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
+      continue;
     const size_t at = name.find(in);
     if (at != std::string::npos && at + in.size() <= name.size() - end.size()) return true;
   }
@@ -266,6 +271,95 @@ bool sameFile(std::string_view a, std::string_view b) {
 }
 
 namespace {
+constexpr size_t kWriterBuffer = 1 << 18;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string_view path) : target_(nativePath(path)) {
+  // A unique name in the target's folder: the rename stays on one file
+  // system, and no other file (a user's "x.csv.part") is ever truncated.
+  std::string pattern = target_.native() + ".XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    fail("cannot create a file beside " + target_.native());
+    return;
+  }
+  temp_ = pattern;
+  ::fchmod(fd_, 0644);  // as writeFileAtomic makes files, not mkostemp's 0600
+  buffer_.reserve(kWriterBuffer);
+  ok_ = true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) {
+    std::error_code ec;
+    fs::remove(temp_, ec);
+  }
+}
+
+void AtomicFileWriter::fail(const std::string& what) {
+  if (error_.empty()) error_ = what + (errno ? std::string(": ") + std::strerror(errno) : "");
+  ok_ = false;
+}
+
+bool AtomicFileWriter::flush() {
+  size_t done = 0;
+  while (ok_ && done < buffer_.size()) {
+    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) fail("cannot write " + temp_.native());
+    else done += static_cast<size_t>(w);
+  }
+  buffer_.clear();
+  return ok_;
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  if (!ok_) return;
+  if (buffer_.size() + bytes.size() > kWriterBuffer && !flush()) return;
+  if (bytes.size() >= kWriterBuffer) {
+    buffer_.assign(bytes);
+    flush();
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+bool AtomicFileWriter::commit(bool replace) {
+  if (!ok_ || !flush()) return false;
+  // On the disk before the rename: after a power cut the target holds the
+  // whole new file or its old content, never a short one.
+  if (::fsync(fd_) != 0) fail("cannot write " + temp_.native());
+  if (::close(fd_) != 0) fail("cannot write " + temp_.native());
+  fd_ = -1;
+  if (!ok_) return false;
+  errno = 0;
+  if (replace) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      fail("cannot rename into " + target_.native());
+      return false;
+    }
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    if (errno == EEXIST) {
+      errno = 0;
+      fail(target_.native() + " exists");
+      return false;
+    }
+    // A file system without the no-replace rename: a hard link refuses an
+    // existing name just the same.
+    if (::link(temp_.c_str(), target_.c_str()) != 0) {
+      fail(errno == EEXIST ? target_.native() + " exists"
+                           : "cannot rename into " + target_.native());
+      return false;
+    }
+    ::unlink(temp_.c_str());
+  }
+  temp_.clear();
+  return true;
+}
+
+namespace {
 // UTF-8 to UTF-16, ASCII letters upper-cased; a byte that is not part of a
 // valid sequence stands for itself.
 std::u16string listingKey(std::string_view s) {
@@ -303,7 +397,8 @@ std::u16string listingKey(std::string_view s) {
 }  // namespace
 
 namespace {
-std::vector<std::string> inListingOrder(std::vector<std::pair<std::u16string, std::string>>& keyed) {
+std::vector<std::string> inListingOrder(
+    std::vector<std::pair<std::u16string, std::string>>& keyed) {
   std::sort(keyed.begin(), keyed.end());
   std::vector<std::string> names;
   names.reserve(keyed.size());

@@ -18,7 +18,7 @@ std::string fromNativePath(const std::filesystem::path& p);
 // a + the system's separator + b (no doubled separator).
 std::string joinPath(std::string_view a, std::string_view b);
 
-bool fileExists(std::string_view path);       // a file or a folder
+bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
 // Size in bytes; -1 when the file does not exist.
 int64_t fileSize(std::string_view path);
@@ -73,6 +73,38 @@ bool folderHasFileLike(std::string_view folder, std::string_view infix, std::str
 bool copyFileSynced(std::string_view from, std::string_view to);
 // Whether two paths name the same existing file.
 bool sameFile(std::string_view a, std::string_view b);
+// A file written in pieces, for output too large to hold whole: the bytes go
+// to a fresh temporary file beside the target, and commit() flushes it to the
+// disk and renames it into place. Until then the target is untouched; a
+// writer destroyed without a commit removes its temporary file, so a failed
+// or abandoned write leaves no half file anywhere.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string_view path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Whether the temporary file could be made (error() says why not).
+  bool ok() const { return ok_; }
+  // Buffered; a failure is kept and reported by commit().
+  void write(std::string_view bytes);
+  // Renames the file into place. With replace false an existing target is
+  // never overwritten, not even one made while the file was being written.
+  bool commit(bool replace);
+  const std::string& error() const { return error_; }
+
+ private:
+  bool flush();
+  void fail(const std::string& what);
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool ok_ = false;
+  std::string buffer_;
+  std::string error_;
+};
 // Whether a new file can be made in the folder (tried with a scratch file
 // that is removed at once).
 bool canCreateFileIn(std::string_view folder);

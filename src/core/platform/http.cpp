@@ -12,7 +12,8 @@ class SequentialBatch final : public HttpBatch {
  public:
   explicit SequentialBatch(HttpClient& http) : http_(http) {}
   void start(uint64_t tag, const std::string& url) override { queue_.emplace_back(tag, url); }
-  void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int, const std::function<void()>& idle) override {
+  void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int,
+            const std::function<void()>& idle) override {
     if (queue_.empty()) return;
     auto [tag, url] = std::move(queue_.front());
     queue_.pop_front();
@@ -31,6 +32,8 @@ class SequentialBatch final : public HttpBatch {
 
 }  // namespace
 
-std::unique_ptr<HttpBatch> HttpClient::startBatch(int) { return std::make_unique<SequentialBatch>(*this); }
+std::unique_ptr<HttpBatch> HttpClient::startBatch(int) {
+  return std::make_unique<SequentialBatch>(*this);
+}
 
 }  // namespace qlx

@@ -22,7 +22,9 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string slot(std::string_view section, std::string_view key) { return lower(section) + '\n' + lower(key); }
+std::string slot(std::string_view section, std::string_view key) {
+  return lower(section) + '\n' + lower(key);
+}
 
 }  // namespace
 
@@ -62,7 +64,8 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
   return it->second;
 }
 
-int IniFile::integer(std::string_view section, std::string_view key, int lowest, int highest, int fallback) const {
+int IniFile::integer(std::string_view section, std::string_view key, int lowest, int highest,
+                     int fallback) const {
   const std::optional<std::string> v = value(section, key);
   if (!v || v->empty()) return fallback;
   int n = 0;

@@ -22,7 +22,8 @@ class IniFile {
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   // The value as a whole decimal number from lowest to highest; fallback
   // when it is missing, not such a number, or out of that range.
-  int integer(std::string_view section, std::string_view key, int lowest, int highest, int fallback) const;
+  int integer(std::string_view section, std::string_view key, int lowest, int highest,
+              int fallback) const;
 
  private:
   std::map<std::string, std::string> values_;  // "section\nkey", both lower-cased

@@ -73,7 +73,8 @@ std::string md5Hex(std::string_view bytes) {
   tail[rest] = 0x80;
   const size_t tailSize = rest < 56 ? 64 : 128;
   const uint64_t bits = static_cast<uint64_t>(n) * 8;
-  for (int k = 0; k < 8; ++k) tail[tailSize - 8 + static_cast<size_t>(k)] = static_cast<unsigned char>(bits >> (8 * k));
+  for (int k = 0; k < 8; ++k)
+    tail[tailSize - 8 + static_cast<size_t>(k)] = static_cast<unsigned char>(bits >> (8 * k));
   block(h, tail);
   if (tailSize == 128) block(h, tail + 64);
   static const char kHex[] = "0123456789abcdef";

@@ -1,6 +1,5 @@
 #include "search/edit_search.h"
 
-
 #include "app/record_display.h"
 #include "index/index_store.h"
 #include "maintenance/edit_window.h"
@@ -22,9 +21,7 @@ void editSearch(EditContext& ctx, EditSearch which) {
   int column = editcol::kCode;
   int nearTop = 23;
   switch (which) {
-    case EditSearch::Code:
-      nearTop = 18;
-      break;
+    case EditSearch::Code: nearTop = 18; break;
     case EditSearch::Name: column = editcol::kName; break;
     case EditSearch::Author: column = editcol::kAuthor; break;
     case EditSearch::Category:

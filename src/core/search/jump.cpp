@@ -12,7 +12,9 @@
 namespace qlx {
 
 namespace {
-int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+int clampToInt(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 }  // namespace
 
 std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText) {

@@ -19,7 +19,9 @@ constexpr std::array<unsigned char, 256> makeFoldTable() {
 constexpr std::array<unsigned char, 256> kFold = makeFoldTable();
 
 inline unsigned char fold(unsigned char c) { return kFold[c]; }
-inline unsigned char byteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+inline unsigned char byteAt(std::string_view s, size_t i) {
+  return static_cast<unsigned char>(s[i]);
+}
 
 // Whether the byte at i starts a two-byte character (a lead byte with a
 // byte after it; a lead byte at the very end stands alone).
@@ -157,10 +159,8 @@ void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount,
   auto visible = [&](long long r) {
     if (r >= 0 && r < rowCount) makeVisible(static_cast<int>(r));
   };
-  if (static_cast<long long>(rowCount) - row >= l)
-    visible(static_cast<long long>(row) + l);
-  else
-    visible(static_cast<long long>(rowCount) - 1);
+  if (static_cast<long long>(rowCount) - row >= l) visible(static_cast<long long>(row) + l);
+  else visible(static_cast<long long>(rowCount) - 1);
   visible(row);
 }
 
@@ -194,7 +194,8 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
   static const std::string kFalse = gbk("假");
   static const std::string kFound = gbk("\r\n\r\n已查找到MOD个数：");
   static const std::string kNumbers = gbk("\r\n序号是：");
-  static const std::string kGoneHelp = gbk("请输入[真]或[假]。\r\n[真]代表已失效，[假]代表未失效。");
+  static const std::string kGoneHelp =
+      gbk("请输入[真]或[假]。\r\n[真]代表已失效，[假]代表未失效。");
   constexpr int kNearTop = 23;
 
   MainState& s = ctx.state;

@@ -6,7 +6,8 @@
 
 namespace qlx {
 
-void markHighlightedRows(ListState& list, std::string& log, const std::function<void()>& focusList) {
+void markHighlightedRows(ListState& list, std::string& log,
+                         const std::function<void()>& focusList) {
   static const std::string kThisTime = gbk("\r\n\r\n本次选择MOD个数：");
   static const std::string kMarkedCount = gbk("\r\n当前共选择MOD个数：");
   static const std::string kNumbers = gbk("\r\n序号是：");

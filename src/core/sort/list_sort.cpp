@@ -50,7 +50,9 @@ void stableSortRows(const ListState& list, int column, KeyType type, bool ascend
   std::vector<int64_t> keys(n);
   for (size_t r = 0; r < n; ++r) {
     const std::string& cell = list.cell(static_cast<int>(r), column);
-    keys[r] = type == KeyType::Date ? dateKey(cell) : type == KeyType::Decimal ? decimalKey(cell) : integerKey(cell);
+    keys[r] = type == KeyType::Date      ? dateKey(cell)
+              : type == KeyType::Decimal ? decimalKey(cell)
+                                         : integerKey(cell);
   }
   if (ascending)
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

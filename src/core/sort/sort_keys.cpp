@@ -8,7 +8,9 @@ namespace {
 
 constexpr int64_t kMaxKey = INT64_MAX;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The leading number of a text in fixed point with `places` decimal places.
@@ -99,7 +101,8 @@ int64_t dateKey(std::string_view t) {
       }
     }
   }
-  return ((((static_cast<int64_t>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+  return ((((static_cast<int64_t>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) *
+             100 +
          second;
 }
 

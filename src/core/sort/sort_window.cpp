@@ -59,7 +59,9 @@ std::vector<SortKey> sortKeysFromTable(const std::vector<SortWindowState::Row>& 
     key.column = static_cast<int>(number - 1);
     key.ascending = row[1] == ascendingText();
     // Numbers compare to four decimal places.
-    key.type = row[2] == kText ? KeyType::Text : row[2] == kNumber ? KeyType::Decimal : KeyType::Date;
+    key.type = row[2] == kText     ? KeyType::Text
+               : row[2] == kNumber ? KeyType::Decimal
+                                   : KeyType::Date;
     keys.push_back(key);
   }
   return keys;

@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::array<uint8_t, 256> makeFoldTable() {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return t;
 }
 constexpr std::array<uint8_t, 256> kFold = makeFoldTable();
@@ -170,7 +171,8 @@ Found currentName(std::string_view page) {
   const size_t at = itemTitleMarker().findIn(page);
   if (at == npos) return {};
   const std::string_view line = lineAt(page, at);
-  const size_t start = at + itemTitleMarker().size() - static_cast<size_t>(line.data() - page.data());
+  const size_t start =
+      at + itemTitleMarker().size() - static_cast<size_t>(line.data() - page.data());
   const size_t end = findNoCase(line, "</div>", start);
   if (end == npos) return {};
   return {true, line.substr(start, end - start), true};
@@ -301,7 +303,8 @@ std::array<std::string, 3> previewForms(std::string_view address) {
     const size_t scheme = a.find("://");
     if (scheme == std::string::npos) return std::string();
     const size_t end = a.find_first_of(":/?", scheme + 3);
-    std::string h = a.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3);
+    std::string h =
+        a.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3);
     for (char& c : h)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return h;

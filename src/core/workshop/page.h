@@ -37,12 +37,12 @@ class Marker {
 };
 
 // The page's markers.
-const Marker& sessionMarker();   // var session_id
-const Marker& authorMarker();    // <div class="linkAuthor">
-const Marker& appIdMarker();     // appid=255710">
-const Marker& titleMarker();     // <title>Steam Workshop ::
-const Marker& detailMarker();    // <div class="detailBox altFooter">
-const Marker& imageMarker();     // <link rel="image_src" href="
+const Marker& sessionMarker();  // var session_id
+const Marker& authorMarker();   // <div class="linkAuthor">
+const Marker& appIdMarker();    // appid=255710">
+const Marker& titleMarker();    // <title>Steam Workshop ::
+const Marker& detailMarker();   // <div class="detailBox altFooter">
+const Marker& imageMarker();    // <link rel="image_src" href="
 
 // Offset of the first occurrence of needle, ignoring ASCII letter case;
 // npos when none (an empty needle is found at from).

@@ -45,15 +45,24 @@ std::string encode(std::string_view s, Keep keep, bool keepEscapes) {
 }  // namespace
 
 std::string requestAddress(std::string_view address) {
-  return encode(address, [](unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) return false;
-    switch (c) {
-      case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
-        return false;
-      default:
-        return true;
-    }
-  }, true);
+  return encode(
+      address,
+      [](unsigned char c) {
+        if (c <= 0x20 || c >= 0x7F) return false;
+        switch (c) {
+          case '"':
+          case '<':
+          case '>':
+          case '\\':
+          case '^':
+          case '`':
+          case '{':
+          case '|':
+          case '}': return false;
+          default: return true;
+        }
+      },
+      true);
 }
 
 std::string pageAddress(std::string_view prefix, std::string_view code) {

@@ -29,7 +29,8 @@ const Marker& detailsMarker() {
 // Offset of the last occurrence of needle in hay, ignoring ASCII case.
 size_t findLastNoCase(std::string_view hay, std::string_view needle) {
   size_t last = npos;
-  for (size_t at = findNoCase(hay, needle); at != npos; at = findNoCase(hay, needle, at + 1)) last = at;
+  for (size_t at = findNoCase(hay, needle); at != npos; at = findNoCase(hay, needle, at + 1))
+    last = at;
   return last;
 }
 
@@ -93,7 +94,8 @@ Tags currentTags(std::string_view line) {
     if (end != npos) out.values[0] = line.substr(open + 1, end - open - 1);
   }
   size_t k = 1;
-  for (at = findNoCase(line, "<a "); at != npos && k < out.values.size(); at = findNoCase(line, "<a ", at + 1)) {
+  for (at = findNoCase(line, "<a "); at != npos && k < out.values.size();
+       at = findNoCase(line, "<a ", at + 1)) {
     const size_t open = line.find('>', at);
     const size_t end = open == npos ? npos : findNoCase(line, "</a>", open);
     if (end == npos) break;
@@ -116,7 +118,8 @@ Tags tags(std::string_view page) {
   const Found line = firstLineContaining(page, tagsMarker());
   if (!line.found) {
     // Today's pages: the class among other attributes of a div.
-    for (size_t at = tagsClassMarker().findIn(page); at != npos; at = tagsClassMarker().findIn(page, at + 1)) {
+    for (size_t at = tagsClassMarker().findIn(page); at != npos;
+         at = tagsClassMarker().findIn(page, at + 1)) {
       const std::string_view l = lineAt(page, at);
       const size_t start = at - static_cast<size_t>(l.data() - page.data());
       const size_t tag = l.substr(0, start).rfind('<');
@@ -137,7 +140,8 @@ Tags tags(std::string_view page) {
 }
 
 std::string_view fallbackCategory(std::string_view page) {
-  static const Marker kMod("Mod\">Mod</a>"), kMap("Map\">Map</a>"), kSave("SaveGame\">SaveGame</a>");
+  static const Marker kMod("Mod\">Mod</a>"), kMap("Map\">Map</a>"),
+      kSave("SaveGame\">SaveGame</a>");
   if (kMod.findIn(page) != npos) return "Mod";
   if (kMap.findIn(page) != npos) return "Map";
   if (kSave.findIn(page) != npos) return "SaveGame";
@@ -172,7 +176,8 @@ std::optional<DateTime> updateDate(std::string_view page, const DateTime& pageTi
   std::optional<DateTime> result;
   const std::optional<TimePoint> written = fromLocalDateTime(pageTime);
   size_t from = 0;
-  for (size_t at = detailsMarker().findIn(page, from); at != npos; at = detailsMarker().findIn(page, from)) {
+  for (size_t at = detailsMarker().findIn(page, from); at != npos;
+       at = detailsMarker().findIn(page, from)) {
     const std::string_view marker = lineAt(page, at);
     const std::string_view text = nextLine(page, nextLine(page, marker));
     // The scan for further blocks goes on after the date line.

@@ -42,7 +42,8 @@ std::vector<std::string_view> imageLinks(std::string_view page) {
   std::vector<std::string_view> links;
   std::unordered_set<std::string_view> seen;
   size_t from = 0;
-  for (size_t at = kLink.findIn(page, from); at != std::string_view::npos; at = kLink.findIn(page, from)) {
+  for (size_t at = kLink.findIn(page, from); at != std::string_view::npos;
+       at = kLink.findIn(page, from)) {
     const std::string_view line = lineAt(page, at);
     const size_t lineEnd = static_cast<size_t>(line.data() + line.size() - page.data());
     // Only the first marker of a line counts.

@@ -7,7 +7,8 @@
 namespace qlx {
 
 void extractPreviewAddresses(MainContext& ctx) {
-  static const std::string kWorking = gbk("正在获取预览图地址，序号："), kFolder = gbk("，目录名："),
+  static const std::string kWorking = gbk("正在获取预览图地址，序号："),
+                           kFolder = gbk("，目录名："),
                            kDone = gbk("获取预览图地址完成，共获取预览图地址"), kCount = gbk("个");
   IndexStore store;
   if (!op::openStore(ctx, store)) return;

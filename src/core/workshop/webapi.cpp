@@ -105,7 +105,8 @@ bool parseReply(std::string_view json, std::vector<Details>& out) {
     if (const auto tags = e.find("tags"); tags != e.end() && tags->is_array()) {
       for (const Json& t : *tags) {
         if (t.is_object()) {
-          if (const auto tag = t.find("tag"); tag != t.end() && tag->is_string()) d.tags.push_back(tag->get<std::string>());
+          if (const auto tag = t.find("tag"); tag != t.end() && tag->is_string())
+            d.tags.push_back(tag->get<std::string>());
         }
       }
     }
@@ -116,7 +117,8 @@ bool parseReply(std::string_view json, std::vector<Details>& out) {
   return true;
 }
 
-std::vector<std::optional<Details>> answersFor(const std::vector<std::string>& ids, std::vector<Details> reply) {
+std::vector<std::optional<Details>> answersFor(const std::vector<std::string>& ids,
+                                               std::vector<Details> reply) {
   std::unordered_map<std::string, size_t> first;
   for (size_t i = 0; i < reply.size(); ++i) first.emplace(reply[i].id, i);
   std::vector<std::optional<Details>> answers(ids.size());
@@ -163,11 +165,13 @@ std::optional<std::vector<int>> apply(IndexRecord& record, const Details& d) {
   if (record.name.empty() && !d.title.empty()) put(field::kName, utf8ToGbk(d.title));
   if (record.desc[0].empty() && !d.description.empty()) {
     const auto pieces = splitDescription(descriptionText(d.description));
-    for (int i = 0; i < field::kDescCount; ++i) put(field::kDesc1 + i, pieces[static_cast<size_t>(i)]);
+    for (int i = 0; i < field::kDescCount; ++i)
+      put(field::kDesc1 + i, pieces[static_cast<size_t>(i)]);
   }
   // The address stays as the interface gives it, as the one cut from a page does.
   if (record.imageUrl.empty()) {
-    if (std::string a = previewAddress(d.previewUrl); !a.empty()) put(field::kImageUrl, std::move(a));
+    if (std::string a = previewAddress(d.previewUrl); !a.empty())
+      put(field::kImageUrl, std::move(a));
   }
   for (size_t i = 0; i < d.tags.size() && i < 4; ++i)
     put(field::kMainType + static_cast<int>(i), utf8ToGbk(d.tags[i]));

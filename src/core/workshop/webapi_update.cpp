@@ -46,7 +46,8 @@ bool chooseRows(Target& t, std::vector<Item>& items) {
   if (!items.empty() || list.rowCount() == 0) return true;
   if (!t.confirm(kAll + num(list.rowCount()) + kAllTail)) return false;
   items.reserve(static_cast<size_t>(list.rowCount()));
-  for (int r = 0; r < list.rowCount(); ++r) items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
+  for (int r = 0; r < list.rowCount(); ++r)
+    items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
   return true;
 }
 
@@ -63,7 +64,8 @@ void findRecords(IndexStore& store, std::vector<Item>& items) {
   });
   for (Item& item : items) {
     const long long n = leadingInteger(item.seq);
-    if (n >= 1 && n <= static_cast<long long>(codes.size()) && codes[static_cast<size_t>(n - 1)] == item.code) {
+    if (n >= 1 && n <= static_cast<long long>(codes.size()) &&
+        codes[static_cast<size_t>(n - 1)] == item.code) {
       item.record = static_cast<int>(n);
     } else if (const auto it = firstOf.find(item.code); it != firstOf.end()) {
       item.record = it->second;
@@ -72,11 +74,11 @@ void findRecords(IndexStore& store, std::vector<Item>& items) {
 }
 
 void run(Target& t, MainContext& main) {
-  static const std::string kEmpty = gbk("列表中没有项目。"), kWorking = gbk("正在从创意工坊接口获取信息，第"),
-                           kOf = gbk("批，共"), kBatches = gbk("批"),
-                           kDone = gbk("从创意工坊接口更新信息完成，共请求"), kUpdated = gbk("个，更新"),
-                           kGoneHead = gbk("个，其中已失效"), kCount = gbk("个"),
-                           kStopped = gbk("（已中止）");
+  static const std::string kEmpty = gbk("列表中没有项目。"),
+                           kWorking = gbk("正在从创意工坊接口获取信息，第"), kOf = gbk("批，共"),
+                           kBatches = gbk("批"), kDone = gbk("从创意工坊接口更新信息完成，共请求"),
+                           kUpdated = gbk("个，更新"), kGoneHead = gbk("个，其中已失效"),
+                           kCount = gbk("个"), kStopped = gbk("（已中止）");
   std::vector<Item> items;
   if (!chooseRows(t, items)) return;
   if (items.empty()) {
@@ -128,11 +130,12 @@ void run(Target& t, MainContext& main) {
     }
     const size_t first = b * webapi::kMaxIdsPerRequest;
     const size_t end = std::min(asked.size(), first + webapi::kMaxIdsPerRequest);
-    t.setStatus(kWorking + num(static_cast<long long>(b + 1)) + kOf + num(static_cast<long long>(batches)) +
-                kBatches);
+    t.setStatus(kWorking + num(static_cast<long long>(b + 1)) + kOf +
+                num(static_cast<long long>(batches)) + kBatches);
     ids.clear();
     for (size_t i = first; i < end; ++i) ids.push_back(asked[i]->code);
-    const bool ok = main.http && main.http->post(address, webapi::requestBody(ids), reply, keepGoing);
+    const bool ok =
+        main.http && main.http->post(address, webapi::requestBody(ids), reply, keepGoing);
     if (t.stopRequested()) {
       // The batch in flight is abandoned whatever came back.
       stopped = true;
@@ -164,7 +167,8 @@ void run(Target& t, MainContext& main) {
       }
       for (const int f : *changed) {
         const FieldValue value = record.get(f);
-        if (const int column = t.columnOf(f); column >= 0) t.list.setCell(item.row, column, fieldText(value));
+        if (const int column = t.columnOf(f); column >= 0)
+          t.list.setCell(item.row, column, fieldText(value));
         store.writeField(f, value);
       }
       ++updated;
@@ -173,14 +177,15 @@ void run(Target& t, MainContext& main) {
   }
 
   // The failures in list order.
-  std::sort(failed.begin(), failed.end(), [](const Item* a, const Item* b) { return a->row < b->row; });
+  std::sort(failed.begin(), failed.end(),
+            [](const Item* a, const Item* b) { return a->row < b->row; });
   std::vector<std::string> seqs, codes;
   for (const Item* item : failed) {
     seqs.push_back(item->seq);
     codes.push_back(item->code);
   }
-  const std::string done = kDone + num(requested) + kUpdated + num(updated) + kGoneHead + num(gone) + kCount +
-                           (stopped ? kStopped : std::string());
+  const std::string done = kDone + num(requested) + kUpdated + num(updated) + kGoneHead +
+                           num(gone) + kCount + (stopped ? kStopped : std::string());
   t.setStatus(done);
   t.appendLog("\r\n\r\n" + done + op::failureList(seqs, codes));
   store.commit();
@@ -194,13 +199,11 @@ void run(Target& t, MainContext& main) {
 
 void updateFromWebApi(MainContext& ctx) {
   MainState& s = ctx.state;
-  Target t{s.list,
-           [](int f) { return f - 1; },
+  Target t{s.list, [](int f) { return f - 1; },
            [&ctx](const std::string& text) { return ctx.port.confirm(text); },
            [&ctx](int ms) { ctx.port.processEvents(ms); },
            [&s](std::string text) { s.statusText = std::move(text); },
-           [&s](const std::string& text) { s.appendLog(text); },
-           [&s] { return s.progress; },
+           [&s](const std::string& text) { s.appendLog(text); }, [&s] { return s.progress; },
            [&s] { return s.stopRequested; },
            // The final status stays in sight for a moment, as after the other operations.
            [&ctx] {

@@ -45,7 +45,8 @@ TEST(BackupName, StampFromOneReadingOfTheClock) {
       {{2016, 1, 4, 9, 5, 3}, 7, "DOZevu_2016_01_04_0905_03_7.edb"},
       {{2026, 12, 31, 0, 0, 0}, 0, "DOZevu_2026_12_31_0000_00_0.edb"},
   };
-  for (const Case& c : cases) EXPECT_EQ(proposedBackupName("/run", c.time, c.records), std::string("/run/") + c.name);
+  for (const Case& c : cases)
+    EXPECT_EQ(proposedBackupName("/run", c.time, c.records), std::string("/run/") + c.name);
 }
 
 class BackupTest : public ::testing::Test {
@@ -76,9 +77,11 @@ TEST_F(BackupTest, BackupCopiesTheWholeIndexAfterItsQuestion) {
   backupIndex(fx.ctx);
   ASSERT_EQ(fx.port.fileDialogs.size(), 1u);
   const std::string& asked = fx.port.fileDialogs[0];
-  EXPECT_EQ(asked.rfind(G("save:EDB数据库文件（*.edb）|*.edb|") + fx.dir.str() + "/DOZevu_", 0), 0u) << asked;
+  EXPECT_EQ(asked.rfind(G("save:EDB数据库文件（*.edb）|*.edb|") + fx.dir.str() + "/DOZevu_", 0), 0u)
+      << asked;
   EXPECT_EQ(asked.substr(asked.size() - 6), "_5.edb");
-  EXPECT_EQ(fx.port.confirms, std::vector<std::string>{G("      备份数据库到") + target + G("下，是否继续？")});
+  EXPECT_EQ(fx.port.confirms,
+            std::vector<std::string>{G("      备份数据库到") + target + G("下，是否继续？")});
   EXPECT_TRUE(bytesOf(target) == working());
   EXPECT_EQ(log(), G("\r\n已成功备份数据库到：") + target);
   EXPECT_FALSE(fileExists(target + ".part"));
@@ -113,9 +116,11 @@ TEST_F(BackupTest, RestoringASmallerBackupShowsExactlyItsRows) {
   fx.port.fileAnswer = backup;
   restoreIndex(fx.ctx);
   EXPECT_EQ(fx.port.fileDialogs,
-            std::vector<std::string>{G("open:EDB数据库文件（*.edb）|*.edb|所有文件（*.*）|*.*|") + fx.dir.str()});
-  EXPECT_EQ(fx.port.confirms, std::vector<std::string>{G("      现在将恢复数据库备份文件") + backup +
-                                                       G("到主程序目录下并覆盖当前操作数据库，是否继续？")});
+            std::vector<std::string>{G("open:EDB数据库文件（*.edb）|*.edb|所有文件（*.*）|*.*|") +
+                                     fx.dir.str()});
+  EXPECT_EQ(fx.port.confirms,
+            std::vector<std::string>{G("      现在将恢复数据库备份文件") + backup +
+                                     G("到主程序目录下并覆盖当前操作数据库，是否继续？")});
   EXPECT_TRUE(working() == bytesOf(backup));
   ASSERT_EQ(fx.state.list.rowCount(), 2);
   EXPECT_EQ(fx.state.list.cell(1, 2), "small2");
@@ -135,7 +140,8 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
   {
     sqlite3* db = nullptr;
     sqlite3_open(otherTable.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 2);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 2);", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(db);
   }
   const std::string big = fx.dir.file("big.edb");
@@ -159,9 +165,12 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
       {fx.ctx.storePath() + ".restore", false, G("复制文件出错，当前操作数据库未作改动。")},
   };
   for (const Case& c : cases) {
-    if (c.file == fx.ctx.storePath() + ".restore") fx.dir.write("DOZevu.edb.restore", "chosen by the user");
+    if (c.file == fx.ctx.storePath() + ".restore")
+      fx.dir.write("DOZevu.edb.restore", "chosen by the user");
     fx.state.log.clear();
-    fx.ctx.copyFile = c.failCopy ? std::function<bool(const std::string&, const std::string&)>(halfCopy) : nullptr;
+    fx.ctx.copyFile = c.failCopy
+                          ? std::function<bool(const std::string&, const std::string&)>(halfCopy)
+                          : nullptr;
     fx.port.fileAnswer = c.file;
     restoreIndex(fx.ctx);
     EXPECT_TRUE(working() == before) << c.file;
@@ -201,7 +210,8 @@ TEST_F(BackupTest, ALeftoverJournalNeverReachesTheRestoredIndex) {
   makeIndex(live, 400, std::string(200, 'x'));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE records SET \"名称\" = 'changed';", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE records SET \"名称\" = 'changed';", nullptr,
+               nullptr, nullptr);
   ASSERT_TRUE(fileExists(live + "-journal"));
   ASSERT_TRUE(copyFileSynced(live, fx.ctx.storePath()));
   ASSERT_TRUE(copyFileSynced(live + "-journal", fx.ctx.storePath() + "-journal"));

@@ -25,8 +25,8 @@ TEST(RecordDisplay, DescriptionLinesSplitAtLowerCaseBr) {
 
 TEST(RecordDisplay, LeadingIntegerReadsLikeTheCRuntime) {
   const std::pair<std::string, long long> cases[] = {
-      {"12", 12}, {"  7x", 7}, {"-3", -3}, {"+4", 4}, {"abc", 0}, {"", 0}, {"0012", 12},
-      {"99999999999999999999999", LLONG_MAX},
+      {"12", 12}, {"  7x", 7}, {"-3", -3},   {"+4", 4},
+      {"abc", 0}, {"", 0},     {"0012", 12}, {"99999999999999999999999", LLONG_MAX},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(leadingInteger(in), out) << in;
 }
@@ -80,10 +80,10 @@ TEST(GoToShownRow, ScrollsTheShownRecordsRowToTheTop) {
       {"预览图:10/abc", 100, 24, {33, 9}},
       {"预览图:10/abc", 30, 47, {29, 9}},
       {"预览图:10/abc", 30, 24, {29, 9}},
-      {"预览图:77/abc", 100, 47, {99, 76}},  // C - number = 23: the end of the list
+      {"预览图:77/abc", 100, 47, {99, 76}},   // C - number = 23: the end of the list
       {"预览图:76/abc", 100, 47, {122, 75}},  // row 122 is past the end and ignored
-      {"预览图", 100, 47, {46}},            // no "/" reads as 0: row -1 is ignored
-      {"预览图:500/x", 100, 47, {99}},       // beyond the list: only the end
+      {"预览图", 100, 47, {46}},              // no "/" reads as 0: row -1 is ignored
+      {"预览图:500/x", 100, 47, {99}},        // beyond the list: only the end
   };
   for (const auto& c : cases) {
     test::MainFixture fx;

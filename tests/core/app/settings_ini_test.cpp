@@ -24,7 +24,8 @@ TEST(IniValue, FindsTheKeyOnlyInItsSection) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"webapi", "address", "http://127.0.0.1:9000/api/"},  // names in any case, blanks trimmed, first wins
+      {"webapi", "address",
+       "http://127.0.0.1:9000/api/"},  // names in any case, blanks trimmed, first wins
       {"downloads", "transfers", "8"},
       {"downloads", "address", "http://wrong.example/"},
       {"other", "key", "v"},  // LF line ends and no blanks
@@ -37,7 +38,9 @@ TEST(IniValue, FindsTheKeyOnlyInItsSection) {
 }
 
 TEST(IniValue, BrokenLinesAreSkipped) {
-  EXPECT_EQ(iniValue("[webapi\naddress = a\n[webapi]\nno equals sign\naddress=\n", "webapi", "address"), "");
+  EXPECT_EQ(
+      iniValue("[webapi\naddress = a\n[webapi]\nno equals sign\naddress=\n", "webapi", "address"),
+      "");
   EXPECT_EQ(iniValue("[webapi]\nkey = a = b", "webapi", "key"), "a = b");
   EXPECT_EQ(iniValue("", "webapi", "address"), "");
 }

@@ -40,14 +40,17 @@ TEST(StartUp, MissingFilesAreReportedIndexFirst) {
   EXPECT_EQ(checkDataFiles(dir.str()), StartProblem::SettingsMissing);
   dir.write("ZEZuroz.txt", "x\n");
   EXPECT_EQ(checkDataFiles(dir.str()), StartProblem::None);
-  EXPECT_EQ(startProblemMessage(StartProblem::IndexMissing), G("DOZevu.edb文件不存在，现在将退出！"));
-  EXPECT_EQ(startProblemMessage(StartProblem::SettingsMissing), G("ZEZuroz.txt文件不存在，现在将退出！"));
+  EXPECT_EQ(startProblemMessage(StartProblem::IndexMissing),
+            G("DOZevu.edb文件不存在，现在将退出！"));
+  EXPECT_EQ(startProblemMessage(StartProblem::SettingsMissing),
+            G("ZEZuroz.txt文件不存在，现在将退出！"));
 }
 
 TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
   test::MainFixture fx;
   // Lines past the second are ignored, however long.
-  fx.dir.write("ZEZuroz.txt", G("D:\\创意工坊\\255710") + "\r\nhttp://h/?id=\r\n" + std::string(2 << 20, 'x'));
+  fx.dir.write("ZEZuroz.txt",
+               G("D:\\创意工坊\\255710") + "\r\nhttp://h/?id=\r\n" + std::string(2 << 20, 'x'));
   {
     IndexStore store;
     ASSERT_TRUE(store.open(fx.ctx.storePath()));

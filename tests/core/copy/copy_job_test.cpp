@@ -31,7 +31,8 @@ std::vector<std::string> relative(const std::vector<std::string>& paths, const s
 
 TEST(CollectTree, EachSubFolderIsWalkedBeforeTheNextAndAFoldersFilesComeAfterThoseBelowIt) {
   TempDir dir;
-  for (const char* f : {"m/a.txt", "m/B/b1.txt", "m/B/c/c1.txt", "m/B/c/c2.txt", "m/d/d1.txt", "m/Z.txt"})
+  for (const char* f :
+       {"m/a.txt", "m/B/b1.txt", "m/B/c/c1.txt", "m/B/c/c2.txt", "m/d/d1.txt", "m/Z.txt"})
     dir.write(f, "x");
   fs::create_directories(dir.path() / "m/e");
   CopyTree tree;
@@ -39,7 +40,8 @@ TEST(CollectTree, EachSubFolderIsWalkedBeforeTheNextAndAFoldersFilesComeAfterTho
   const std::string root = dir.file("m");
   EXPECT_EQ(relative(tree.folders, root), (std::vector<std::string>{"B", "B/c", "d", "e"}));
   EXPECT_EQ(relative(tree.files, root),
-            (std::vector<std::string>{"B/c/c1.txt", "B/c/c2.txt", "B/b1.txt", "d/d1.txt", "a.txt", "Z.txt"}));
+            (std::vector<std::string>{"B/c/c1.txt", "B/c/c2.txt", "B/b1.txt", "d/d1.txt", "a.txt",
+                                      "Z.txt"}));
 
   CopyTree none;
   collectTree(dir.file("missing"), none);
@@ -56,7 +58,8 @@ TEST(CollectTree, ALinkLoopEndsAndSpecialFilesAreListedAsFiles) {
   collectTree(dir.file("m"), tree);
   const std::string root = dir.file("m");
   EXPECT_EQ(relative(tree.folders, root), (std::vector<std::string>{"sub"}));
-  EXPECT_EQ(relative(tree.files, root), (std::vector<std::string>{"sub/f.txt", "dangling", "pipe"}));
+  EXPECT_EQ(relative(tree.files, root),
+            (std::vector<std::string>{"sub/f.txt", "dangling", "pipe"}));
 }
 
 TEST(MapToTarget, OnlyTheLeadingSourceRootIsReplaced) {
@@ -72,7 +75,8 @@ TEST(MapToTarget, OnlyTheLeadingSourceRootIsReplaced) {
       {"/elsewhere/w/content/1", "/w/content", "/t", ""},
       {"/w/content/1", "", "/t", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(mapToTarget(c.path, c.root, c.target), c.expected) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(mapToTarget(c.path, c.root, c.target), c.expected) << c.path;
 }
 
 // A window with a copy button over a temporary content folder.
@@ -128,7 +132,8 @@ TEST_F(CopyFixture, MarkedFoldersAreCopiedWithTheirTreesTimesAndModesAndReported
   dir.write("content/222/c.txt", "");
   dir.write("content/333/other.txt", "not marked");
   const fs::path a = dir.path() / "content/111/a.txt";
-  fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_read);
+  fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
+                         fs::perms::group_read);
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   fs::last_write_time(a, old);
 
@@ -141,7 +146,8 @@ TEST_F(CopyFixture, MarkedFoldersAreCopiedWithTheirTreesTimesAndModesAndReported
   startCopy(ctx, {{"1", "111"}, {"2", "222"}});
   EXPECT_TRUE(statusVisible);
   ASSERT_EQ(port.confirms.size(), 1u);
-  EXPECT_EQ(port.confirms[0], G("已选择2个MOD，复制到") + target + G("下，将覆盖原有文件，是否继续？"));
+  EXPECT_EQ(port.confirms[0],
+            G("已选择2个MOD，复制到") + target + G("下，将覆盖原有文件，是否继续？"));
   finish();
 
   EXPECT_EQ(slurp(dir.path() / "target/111/a.txt"), "alpha");
@@ -152,9 +158,11 @@ TEST_F(CopyFixture, MarkedFoldersAreCopiedWithTheirTreesTimesAndModesAndReported
   EXPECT_EQ(fs::status(dir.path() / "target/111/a.txt").permissions(), fs::status(a).permissions());
 
   const std::string summary = G("复制完毕！成功复制文件3个，失败：0个。");
-  EXPECT_EQ(log, G("\r\n\r\n当前共选择MOD个数：2\r\n序号是：1，2\r\n复制到：") + target + G("\r\n\r\n") + summary);
-  EXPECT_EQ(statuses, (std::vector<std::string>{G("正在统计所有文件/文件夹..."), G("正在创建所需文件夹..."),
-                                                G("文件复制中..."), summary}));
+  EXPECT_EQ(log, G("\r\n\r\n当前共选择MOD个数：2\r\n序号是：1，2\r\n复制到：") + target +
+                     G("\r\n\r\n") + summary);
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{G("正在统计所有文件/文件夹..."), G("正在创建所需文件夹..."),
+                                      G("文件复制中..."), summary}));
   // Folder pass: 2 items + sub + deep; copy pass: 3 files.
   EXPECT_EQ(bar1Maxima, (std::vector<int64_t>{0, 4, 3}));
   EXPECT_EQ(bars.pos1, 3);
@@ -190,8 +198,10 @@ TEST_F(CopyFixture, EachWindowLogsAndResetsInItsOwnWay) {
     startCopy(ctx, {{"", "7"}});
     finish();
     EXPECT_EQ(box, target);
-    EXPECT_EQ(log, G("\r\n当前共选择MOD个数：1\r\n复制到：") + target +
-                       G("正在统计所有文件/文件夹...正在创建所需文件夹...文件复制中...\r\n复制完毕！成功复制文件1个，失败：0个。"));
+    EXPECT_EQ(
+        log,
+        G("\r\n当前共选择MOD个数：1\r\n复制到：") + target +
+            G("正在统计所有文件/文件夹...正在创建所需文件夹...文件复制中...\r\n复制完毕！成功复制文件1个，失败：0个。"));
     EXPECT_EQ(bars.pos1, 0);
   }
   {
@@ -226,7 +236,8 @@ TEST_F(CopyFixture, NoTargetOrACancelledQuestionStartsNothing) {
   log.clear();
   startCopy(ctx, {});
   finish();
-  EXPECT_EQ(port.confirms.back(), G("已选择0个MOD，复制到") + target + G("下，将覆盖原有文件，是否继续？"));
+  EXPECT_EQ(port.confirms.back(),
+            G("已选择0个MOD，复制到") + target + G("下，将覆盖原有文件，是否继续？"));
   EXPECT_NE(log.find(G("复制完毕！成功复制文件0个，失败：0个。")), std::string::npos);
 }
 
@@ -239,8 +250,8 @@ TEST_F(CopyFixture, FilesThatCannotBeCopiedAreCountedAndListedAndTheCopyGoesOn) 
   finish();
   const std::string src = joinPath(content, "5");
   EXPECT_EQ(log.substr(log.find(G("\r\n\r\n复制完毕"))),
-            G("\r\n\r\n复制完毕！成功复制文件2个，失败：2个。\r\n失败文件：\r\n1.") + joinPath(src, "m-dangling") +
-                "\r\n2." + joinPath(src, "n-pipe") + "\r\n");
+            G("\r\n\r\n复制完毕！成功复制文件2个，失败：2个。\r\n失败文件：\r\n1.") +
+                joinPath(src, "m-dangling") + "\r\n2." + joinPath(src, "n-pipe") + "\r\n");
   EXPECT_EQ(slurp(dir.path() / "target/5/z.txt"), "z");
   EXPECT_EQ(job.failedTargets.size(), 2u);
 }
@@ -254,7 +265,8 @@ TEST_F(CopyFixture, CopyingIntoTheContentFolderItselfLeavesEverySourceIntact) {
   EXPECT_EQ(slurp(dir.path() / "content/9/a.txt"), "keep me");
   EXPECT_EQ(slurp(dir.path() / "content/9/s/b.txt"), "and me");
   EXPECT_NE(log.find(G("成功复制文件0个，失败：2个。")), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "content/9"), fs::directory_iterator()), 2);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir.path() / "content/9"), fs::directory_iterator()), 2);
 }
 
 TEST_F(CopyFixture, AnEmptyOrUnsafeIdNeverCopiesTheContentFolderOrLeavesIt) {
@@ -264,7 +276,8 @@ TEST_F(CopyFixture, AnEmptyOrUnsafeIdNeverCopiesTheContentFolderOrLeavesIt) {
   finish();
   EXPECT_EQ(relative(job.fileList, content), (std::vector<std::string>{"1/a.txt"}));
   EXPECT_FALSE(fs::exists(dir.path() / "secret-copy"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "target"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "target"), fs::directory_iterator()),
+            1);
   EXPECT_FALSE(fs::exists(dir.path() / "target/s.txt"));
   EXPECT_NE(log.find(G("成功复制文件1个，失败：4个。")), std::string::npos);
 }
@@ -290,7 +303,8 @@ TEST_F(CopyFixture, AStopInTheMiddleOfAnOverwriteKeepsTheOldFile) {
   port.drain();
   EXPECT_EQ(slurp(dir.path() / "target/4/big.bin"), "the old file");
   EXPECT_FALSE(fs::exists(dir.path() / "target/4/later.txt"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "target/4"), fs::directory_iterator()), 1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir.path() / "target/4"), fs::directory_iterator()), 1);
   EXPECT_EQ(log.find(G("复制完毕")), std::string::npos);
   EXPECT_FALSE(job.running());
 }
@@ -371,7 +385,8 @@ TEST_F(CopyFixture, ANewCopyDuringThePauseKeepsItsBarsShown) {
 // Starts, pauses, cancels and closes at random moments against a worker
 // posting from its thread (run under the thread sanitizer too).
 TEST_F(CopyFixture, StartStopAndCloseRaceWithoutHarm) {
-  for (int k = 0; k < 40; ++k) dir.write("content/8/f" + std::to_string(k) + ".bin", std::string(20000, 'x'));
+  for (int k = 0; k < 40; ++k)
+    dir.write("content/8/f" + std::to_string(k) + ".bin", std::string(20000, 'x'));
   dir.write("content/8/sub/g.bin", std::string(300000, 'g'));
   std::mt19937 rng(7);
   for (int round = 0; round < 60; ++round) {

@@ -63,7 +63,9 @@ TEST_F(PictureTest, MissingOrUnreadablePreviewsDropOutWithoutShiftingTheOthers) 
     std::vector<std::pair<std::string, int>> expected;
   } cases[] = {
       {"middle missing", {{"1", "jpeg"}, {"2", ""}, {"3", "jpeg"}}, {{"1", 0}, {"3", 1}}},
-      {"two missing in a row", {{"1", ""}, {"2", ""}, {"3", "jpeg"}, {"4", "jpeg"}}, {{"3", 0}, {"4", 1}}},
+      {"two missing in a row",
+       {{"1", ""}, {"2", ""}, {"3", "jpeg"}, {"4", "jpeg"}},
+       {{"3", 0}, {"4", 1}}},
       {"unreadable middle", {{"1", "jpeg"}, {"2", "garbage"}, {"3", "jpeg"}}, {{"1", 0}, {"3", 1}}},
       {"unsafe id", {{"..", ""}, {"5", "jpeg"}}, {{"5", 0}}},
   };
@@ -108,7 +110,8 @@ TEST_F(PictureTest, SeventySixMarkedRowsAreShownAndSeventySevenRefused) {
       EXPECT_EQ(f.pictures.items.back().id, "1070");
     } else {
       EXPECT_EQ(f.port.informs,
-                (std::vector<std::string>{G("图片预览方式一次最多显示76张图片，您当前已经选择了77个MOD，请重新选择。")}));
+                (std::vector<std::string>{
+                    G("图片预览方式一次最多显示76张图片，您当前已经选择了77个MOD，请重新选择。")}));
       EXPECT_EQ(f.port.pictureWindow, nullptr);
       EXPECT_EQ(f.log, G("\r\n正在统计数据..."));
     }

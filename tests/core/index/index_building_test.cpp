@@ -64,7 +64,9 @@ TEST_F(IndexBuildingTest, NewIndexNumbersFoldersInListingOrder) {
   EXPECT_FALSE(fx.state.statusVisible);
   EXPECT_EQ(fx.port.calls.front(), "lock");
   EXPECT_EQ(fx.port.calls.back(), "unlock");
-  EXPECT_EQ(fx.port.confirms, std::vector<std::string>{G("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？")});
+  EXPECT_EQ(fx.port.confirms,
+            std::vector<std::string>{
+                G("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？")});
 }
 
 TEST_F(IndexBuildingTest, CancelAndAMissingFolderChangeNothing) {
@@ -128,21 +130,38 @@ TEST_F(IndexBuildingTest, AppendNumbersNewFoldersAsTheWalkSeesThem) {
     int appended;
   } cases[] = {
       {"nothing new", {"A", "B"}, {"A", "B"}, {{1, "A"}, {2, "B"}}, {}, 0},
-      {"number taken: next record number, no status", {"A", "C"}, {"A", "B", "C"},
-       {{1, "A"}, {2, "C"}, {3, "B"}}, {}, 1},
-      {"number free", {"A", "B"}, {"A", "B", "C"}, {{1, "A"}, {2, "B"}, {3, "C"}},
-       {"正在追加索引目录：0，目录名：C"}, 1},
-      {"empty store numbers like a new index", {}, {"A", "B", "C"},
+      {"number taken: next record number, no status",
+       {"A", "C"},
+       {"A", "B", "C"},
+       {{1, "A"}, {2, "C"}, {3, "B"}},
+       {},
+       1},
+      {"number free",
+       {"A", "B"},
+       {"A", "B", "C"},
        {{1, "A"}, {2, "B"}, {3, "C"}},
-       {"正在追加索引目录：0，目录名：A", "正在追加索引目录：1，目录名：B", "正在追加索引目录：2，目录名：C"}, 3},
-      {"records whose folders are gone stay", {"gone", "A"}, {"A", "B"},
-       {{1, "gone"}, {2, "A"}, {3, "B"}}, {}, 1},
+       {"正在追加索引目录：0，目录名：C"},
+       1},
+      {"empty store numbers like a new index",
+       {},
+       {"A", "B", "C"},
+       {{1, "A"}, {2, "B"}, {3, "C"}},
+       {"正在追加索引目录：0，目录名：A", "正在追加索引目录：1，目录名：B",
+        "正在追加索引目录：2，目录名：C"},
+       3},
+      {"records whose folders are gone stay",
+       {"gone", "A"},
+       {"A", "B"},
+       {{1, "gone"}, {2, "A"}, {3, "B"}},
+       {},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::MainFixture f;
     std::filesystem::create_directories(f.dir.path() / "content");
-    for (const char* n : c.onDisk) std::filesystem::create_directories(f.dir.path() / "content" / n);
+    for (const char* n : c.onDisk)
+      std::filesystem::create_directories(f.dir.path() / "content" / n);
     f.state.contentFolder = f.dir.file("content");
     f.port.state = &f.state;
     f.addRecords(std::vector<std::string>(c.indexed.begin(), c.indexed.end()));
@@ -166,8 +185,10 @@ TEST_F(IndexBuildingTest, AppendNumbersNewFoldersAsTheWalkSeesThem) {
       previous = G(st);
     }
     EXPECT_EQ(statuses, expectedStatuses);
-    EXPECT_EQ(f.state.statusText, G("追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
-    EXPECT_EQ(f.state.log, G("\r\n\r\n追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
+    EXPECT_EQ(f.state.statusText,
+              G("追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
+    EXPECT_EQ(f.state.log,
+              G("\r\n\r\n追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
     EXPECT_TRUE(f.port.confirms.empty());
   }
 }

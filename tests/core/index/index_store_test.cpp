@@ -76,7 +76,8 @@ TEST_F(IndexStoreTest, FindFromLeavesTheCurrentRecordOnAMiss) {
   addN(6);
   store.goTo(3);
   auto codeIs = [](std::string code) {
-    return [code](IndexStore& s) { return std::get<std::string>(s.readFieldByName("编码")) == code; };
+    return
+        [code](IndexStore& s) { return std::get<std::string>(s.readFieldByName("编码")) == code; };
   };
   EXPECT_FALSE(store.findFrom(codeIs("id2")));  // before the current record: not found
   EXPECT_EQ(store.current(), 3);
@@ -157,11 +158,13 @@ TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
       {"text.edb", "SQLite format 3 but not really a database at all, just text\n"},
   };
   for (const auto& [name, bytes] : files) dir.write(name, bytes);
-  sqliteFile(dir.file("other.edb"), "CREATE TABLE notes(a TEXT, b INTEGER); INSERT INTO notes VALUES('x', 1);");
+  sqliteFile(dir.file("other.edb"),
+             "CREATE TABLE notes(a TEXT, b INTEGER); INSERT INTO notes VALUES('x', 1);");
   // The records table with its last field missing.
   std::string columns;
   const auto& names = fieldNamesUtf8();
-  for (size_t i = 0; i + 1 < names.size(); ++i) columns += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
+  for (size_t i = 0; i + 1 < names.size(); ++i)
+    columns += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
   sqliteFile(dir.file("short.edb"), ("CREATE TABLE records(" + columns + ");").c_str());
   IndexStore::create(dir.file("full.edb"));
 
@@ -217,7 +220,8 @@ TEST(IndexFile, KillDuringABatchLeavesAValidIndex) {
   }
   close(pipefd[1]);
   int32_t committed = 0, value = 0;
-  while (committed < 3000 && read(pipefd[0], &value, sizeof value) == sizeof value) committed = value;
+  while (committed < 3000 && read(pipefd[0], &value, sizeof value) == sizeof value)
+    committed = value;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(pipefd[0]);

@@ -79,9 +79,10 @@ TEST_F(ExtractCategoriesTest, WritesWhatEachPageYieldsAndShowsItInARebuiltList) 
   // The list: every record in order, marks gone, found values only.
   ASSERT_EQ(list.rowCount(), 4);
   EXPECT_FALSE(list.marked(0));
-  const std::vector<std::string> row0 = {"1", "101", "", "", G("假"), "Type", "Mod", G("武器"), "",
-                                         G("2015年3月10日15时45分")};
-  for (int c = 0; c < editcol::kCount; ++c) EXPECT_EQ(list.cell(0, c), row0[static_cast<size_t>(c)]) << c;
+  const std::vector<std::string> row0 = {"1",    "101", "",        "", G("假"),
+                                         "Type", "Mod", G("武器"), "", G("2015年3月10日15时45分")};
+  for (int c = 0; c < editcol::kCount; ++c)
+    EXPECT_EQ(list.cell(0, c), row0[static_cast<size_t>(c)]) << c;
   EXPECT_EQ(list.cell(1, editcol::kMainType), "Map");
   EXPECT_EQ(list.cell(1, editcol::kTag1), "");
   EXPECT_EQ(list.cell(2, editcol::kMainType), "");

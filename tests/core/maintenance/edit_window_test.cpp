@@ -52,9 +52,11 @@ TEST_F(EditWindowTest, OpensWithTheTenColumnsOfEveryRecordAndComesBackAsItWas) {
   open();
   EXPECT_EQ(fx.port.calls, (std::vector<std::string>{"lock", "create", "unlock"}));
   ASSERT_EQ(rows().rowCount(), 10);
-  const std::vector<std::string> want = {"7",  code(7),   G("名称7"), "Ann", G("真"), "Mod", "", "",
-                                         G("地图"), G("2015年3月24日20时5分")};
-  for (int c = 0; c < editcol::kCount; ++c) EXPECT_EQ(rows().cell(6, c), want[static_cast<size_t>(c)]) << c;
+  const std::vector<std::string> want = {
+      "7",   code(7), G("名称7"), "Ann",     G("真"),
+      "Mod", "",      "",         G("地图"), G("2015年3月24日20时5分")};
+  for (int c = 0; c < editcol::kCount; ++c)
+    EXPECT_EQ(rows().cell(6, c), want[static_cast<size_t>(c)]) << c;
   EXPECT_EQ(rows().cell(0, editcol::kGone), G("假"));
 
   // ">" again only brings the window to the front: marks and rows stay.
@@ -69,7 +71,8 @@ TEST_F(EditWindowTest, MissingDataFilesNameTheFileAndEndTheProgram) {
   struct Case {
     const char* file;
     const char* message;
-  } cases[] = {{"DOZevu.edb", "DOZevu.edb文件不存在！"}, {"ZEZuroz.txt", "ZEZuroz.txt文件不存在！"}};
+  } cases[] = {{"DOZevu.edb", "DOZevu.edb文件不存在！"},
+               {"ZEZuroz.txt", "ZEZuroz.txt文件不存在！"}};
   for (const Case& c : cases) {
     using Op = std::function<void(test::EditFixture&)>;
     const std::pair<const char*, Op> ops[] = {
@@ -86,7 +89,8 @@ TEST_F(EditWindowTest, MissingDataFilesNameTheFileAndEndTheProgram) {
       EXPECT_TRUE(f.port.ended) << what;
       EXPECT_EQ(f.port.editWindow, nullptr) << what;
       EXPECT_EQ(f.editState.list.rowCount(), 1) << what;
-      EXPECT_TRUE(std::find(f.port.calls.begin(), f.port.calls.end(), "lock") == f.port.calls.end()) << what;
+      EXPECT_TRUE(std::find(f.port.calls.begin(), f.port.calls.end(), "lock") == f.port.calls.end())
+          << what;
     }
   }
 }
@@ -150,7 +154,8 @@ TEST_F(EditWindowTest, ShowingMarkedRowsThenJumpingShowsTheRowsOwnMod) {
   EXPECT_EQ(fx.port.clipboard, code(6));
   EXPECT_EQ(fx.state.modInfo, "desc 6\r\nb\r\nc\r\n");
   EXPECT_EQ(rows().highlightedRows(), std::vector<int>{1});
-  EXPECT_EQ(fx.editPort.calls, (std::vector<std::string>{"focus:List", "focus:JumpBox", "select:JumpBox"}));
+  EXPECT_EQ(fx.editPort.calls,
+            (std::vector<std::string>{"focus:List", "focus:JumpBox", "select:JumpBox"}));
   EXPECT_TRUE(fx.port.currentRows.empty()) << "a jump leaves MainWindow's list alone";
 
   // Past the last row: nothing highlighted, no picture, record 9's text.
@@ -188,7 +193,8 @@ TEST(EditSearch, ColumnsConditionsAndReports) {
   fx.editState.category = 2;
   editSearch(fx.edit, EditSearch::Category);
   EXPECT_EQ(list.highlightedRows(), (std::vector<int>{9, 19, 29, 39}));
-  EXPECT_TRUE(fx.editState.log.ends_with(G("\r\n\r\n已查找到MOD个数：4\r\n序号是：10，20，30，40")));
+  EXPECT_TRUE(
+      fx.editState.log.ends_with(G("\r\n\r\n已查找到MOD个数：4\r\n序号是：10，20，30，40")));
   // The last hit's row + 23 is past the end: the last row, then the hit.
   EXPECT_EQ(std::vector<int>(fx.editPort.visibleCalls.end() - 2, fx.editPort.visibleCalls.end()),
             (std::vector<int>{39, 39}));

@@ -22,7 +22,8 @@ using std::chrono::hours;
 using test::G;
 
 const std::string kPrefix = "http://w/?id=";
-const std::string kLive = "<html>\r\n<script>\r\n\tvar session_id = \"1\";\r\n</script>\r\n</html>\r\n";
+const std::string kLive =
+    "<html>\r\n<script>\r\n\tvar session_id = \"1\";\r\n</script>\r\n</html>\r\n";
 const std::string kDead = "<html>\r\n<body>This item has been removed.</body>\r\n</html>\r\n";
 
 // EditWindow over an index of MODs "1".."n", every row marked, pages and
@@ -46,7 +47,8 @@ struct RefreshFixture : test::EditFixture {
   std::string file(const std::string& code, const std::string& suffix) const {
     return ctx.modFile(code, suffix);
   }
-  void put(const std::string& code, const std::string& suffix, const std::string& bytes, hours age = hours(30)) {
+  void put(const std::string& code, const std::string& suffix, const std::string& bytes,
+           hours age = hours(30)) {
     writeFileAtomic(file(code, suffix), bytes);
     setLastWriteTime(file(code, suffix), now - age);
   }
@@ -140,7 +142,8 @@ TEST(UpdatePages, NothingMarkedCancelAndTheFailureList) {
     fx.editState.list.setAllMarked(false);
     updatePages(fx.edit);
     EXPECT_EQ(fx.editState.statusText, G("请选择至少一项进行更新。"));
-    EXPECT_EQ(fx.editState.log, G("本窗口为信息显示窗口，欢迎使用！\r\n正在统计数据...\r\n请选择至少一项进行更新。"));
+    EXPECT_EQ(fx.editState.log,
+              G("本窗口为信息显示窗口，欢迎使用！\r\n正在统计数据...\r\n请选择至少一项进行更新。"));
     EXPECT_TRUE(fx.port.calls.empty());
   }
   {
@@ -159,10 +162,12 @@ TEST(UpdatePages, NothingMarkedCancelAndTheFailureList) {
       fs::create_directories(fx.dir.path() / code);
     }
     updatePages(fx.edit);
-    EXPECT_NE(fx.editState.log.find(G("\r\n\r\n其中更新失败2个，序号是：\r\n12，40\r\n\r\n编码是：\r\n111，222")),
+    EXPECT_NE(fx.editState.log.find(
+                  G("\r\n\r\n其中更新失败2个，序号是：\r\n12，40\r\n\r\n编码是：\r\n111，222")),
               std::string::npos);
-    EXPECT_EQ(fx.editState.statusText,
-              G("更新网页文档完成，共下载文档2个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"));
+    EXPECT_EQ(
+        fx.editState.statusText,
+        G("更新网页文档完成，共下载文档2个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"));
   }
 }
 
@@ -185,12 +190,14 @@ TEST(UpdatePreviews, DigestSizesAndTheBackupBoxDecide) {
   } cases[] = {
       {"the same picture", old, 200, true, old, "BAK", false},
       {"larger, box ticked", picture(4000, 'n'), 200, true, picture(4000, 'n'), old, false},
-      {"larger, box not ticked: no backup at all", picture(4000, 'n'), 200, false, picture(4000, 'n'), std::nullopt,
-       false},
+      {"larger, box not ticked: no backup at all", picture(4000, 'n'), 200, false,
+       picture(4000, 'n'), std::nullopt, false},
       {"smaller and tiny", picture(800, 'n'), 200, true, old, "BAK", false},
       {"smaller, 1023 bytes", picture(1023, 'n'), 200, false, old, "BAK", false},
-      {"smaller, exactly 1024 bytes", picture(1024, 'n'), 200, false, picture(1024, 'n'), old, false},
-      {"smaller, 2000 bytes, box not ticked", picture(2000, 'n'), 200, false, picture(2000, 'n'), old, false},
+      {"smaller, exactly 1024 bytes", picture(1024, 'n'), 200, false, picture(1024, 'n'), old,
+       false},
+      {"smaller, 2000 bytes, box not ticked", picture(2000, 'n'), 200, false, picture(2000, 'n'),
+       old, false},
       {"larger but no picture", std::string(4000, '<'), 200, true, old, "BAK", true},
       {"an error reply", picture(4000, 'n'), 503, true, old, "BAK", true},
   };
@@ -208,7 +215,8 @@ TEST(UpdatePreviews, DigestSizesAndTheBackupBoxDecide) {
     EXPECT_EQ(fx.read("1", ".jpg"), c.jpg) << c.what;
     EXPECT_EQ(fx.read("1", ".bak.jpg"), c.bak) << c.what;
     EXPECT_EQ(fx.editState.log.find(G("其中更新失败")) != std::string::npos, c.failed) << c.what;
-    EXPECT_TRUE(fx.editState.log.find(G("更新预览图完成，共下载预览图1个")) != std::string::npos) << c.what;
+    EXPECT_TRUE(fx.editState.log.find(G("更新预览图完成，共下载预览图1个")) != std::string::npos)
+        << c.what;
     fx.expectNoTemporaryFiles();
   }
 }
@@ -227,19 +235,21 @@ TEST(UpdatePreviews, WindowFormsAndAddressesByTheRowsOwnRecord) {
   // The list filtered and reordered: rows still find their records.
   fx.editState.list.reorder({2, 1, 0});
   updatePreviews(fx.edit);
-  EXPECT_EQ(fx.http.requested,
-            (std::vector<std::string>{"http://img/2/637x358.resizedimage", "http://img/2/512x0.resizedimage"}));
+  EXPECT_EQ(fx.http.requested, (std::vector<std::string>{"http://img/2/637x358.resizedimage",
+                                                         "http://img/2/512x0.resizedimage"}));
   EXPECT_EQ(fx.read("2", ".jpg"), picture(500, 's'));
-  EXPECT_EQ(fx.editState.log.substr(fx.editState.log.find(G("\r\n\r\n更新预览图完成"))),
-            G("\r\n\r\n更新预览图完成，共下载预览图2个\r\n\r\n其中更新失败1个，序号是：\r\n3\r\n\r\n编码是：\r\n3"));
+  EXPECT_EQ(
+      fx.editState.log.substr(fx.editState.log.find(G("\r\n\r\n更新预览图完成"))),
+      G("\r\n\r\n更新预览图完成，共下载预览图2个\r\n\r\n其中更新失败1个，序号是：\r\n3\r\n\r\n编码是：\r\n3"));
   EXPECT_EQ(fx.editState.statusText, G("更新预览图完成，共下载预览图2个"));
 }
 
 TEST(FullImages, LinksInPageOrderEachOnce) {
   const std::string a = "http://images.akamai.steamusercontent.com/ugc/1/AAA/";
   const std::string b = "HTTP://IMAGES.akamai.steamusercontent.com/ugc/2/BBB/";
-  const std::string page = "<a href=\"" + a + "\">\n" + "x 'http://image/only/four/' y\n" + "<img src='" + b +
-                           "?imw=100'>\n" + "'" + a + "' and '" + b + "'\n" + "<a href=\"" + a + "\">\n";
+  const std::string page = "<a href=\"" + a + "\">\n" + "x 'http://image/only/four/' y\n" +
+                           "<img src='" + b + "?imw=100'>\n" + "'" + a + "' and '" + b + "'\n" +
+                           "<a href=\"" + a + "\">\n";
   const auto links = page::imageLinks(page);
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0], a);
@@ -249,8 +259,10 @@ TEST(FullImages, LinksInPageOrderEachOnce) {
 
 TEST(FullImages, DownloadKeepsEachSizeWhereItBelongsAndCheckFindsTheMissing) {
   RefreshFixture fx(3);
-  const std::string link1 = "http://images.example/ugc/1/A/", link2 = "http://images.example/ugc/1/B/";
-  fx.put("1", ".info.txt", "<a href=\"" + link1 + "\">\n<a href=\"" + link2 + "\">\n<a href=\"" + link1 + "\">\n");
+  const std::string link1 = "http://images.example/ugc/1/A/",
+                    link2 = "http://images.example/ugc/1/B/";
+  fx.put("1", ".info.txt",
+         "<a href=\"" + link1 + "\">\n<a href=\"" + link2 + "\">\n<a href=\"" + link1 + "\">\n");
   fx.put("1", "_pic1.jpg", "OLD1");
   fx.put("1", "_pic2.jpg", "OLD2");
   fx.put("2", ".info.txt", "<a href=\"" + link1 + "\">\n");
@@ -271,7 +283,8 @@ TEST(FullImages, DownloadKeepsEachSizeWhereItBelongsAndCheckFindsTheMissing) {
   fx.editState.list.setAllMarked(true);
   fx.editState.list.setHighlighted(0, true);
   checkFullImages(fx.edit);
-  EXPECT_FALSE(fx.editState.list.marked(0) || fx.editState.list.marked(1) || fx.editState.list.marked(2));
+  EXPECT_FALSE(fx.editState.list.marked(0) || fx.editState.list.marked(1) ||
+               fx.editState.list.marked(2));
   EXPECT_EQ(fx.editState.list.highlightedRows(), std::vector<int>{2});
   EXPECT_EQ(fx.editPort.visibleCalls, std::vector<int>{2});
   EXPECT_TRUE(fx.editState.log.ends_with(
@@ -296,8 +309,10 @@ TEST(Refresh, AgainstTheLocalWorkshop) {
   fx.window("24", "48");
   for (const char* c : {"1", "2", "3"}) fx.put(c, ".info.txt", kLive + "old");
   const std::string full = "http://images.localhost:" + std::to_string(server.port()) + "/ugc/4/1/";
-  fx.put("4", ".info.txt", kLive + "<a onclick=\"ShowEnlargedImagePreview( '" + full + "' );\">\r\n");
-  for (const char* c : {"1", "2", "3"}) root.write(std::string("pages/") + c + ".html", kLive + "v1");
+  fx.put("4", ".info.txt",
+         kLive + "<a onclick=\"ShowEnlargedImagePreview( '" + full + "' );\">\r\n");
+  for (const char* c : {"1", "2", "3"})
+    root.write(std::string("pages/") + c + ".html", kLive + "v1");
   root.write("full/4_1.jpg", picture(20000, 'f'));
 
   fx.editState.list.setMarked(3, false);

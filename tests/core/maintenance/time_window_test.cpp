@@ -34,7 +34,8 @@ TEST(TimeWindow, WholeHoursBothBoundsInside) {
       {"future file: -2 h 30 min truncates to -2", -(hours(2) + minutes(30)), -2, 0, true},
       {"future file outside a positive window", -hours(1), 0, 24, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(inTimeWindow(now - c.age, now, c.lo, c.hi), c.want) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(inTimeWindow(now - c.age, now, c.lo, c.hi), c.want) << c.what;
   EXPECT_TRUE(inTimeWindow(std::nullopt, now, 0, 0)) << "a missing file with any age";
   EXPECT_FALSE(inTimeWindow(std::nullopt, now, 0, 24)) << "a missing file with a window";
 }
@@ -46,7 +47,8 @@ TEST(TimeWindow, ReadsTheBoxesAndTheFileTimeThroughTheClock) {
   const TimePoint written = *lastWriteTime(path);
   fx.edit.now = [&] { return written + hours(30); };
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"", "", true}, {"24", "48", true}, {"31", "48", false}, {"12abc", "30", true}, {"abc12", "29", false},
+      {"", "", true},        {"24", "48", true},     {"31", "48", false},
+      {"12abc", "30", true}, {"abc12", "29", false},
   };
   for (const auto& [lo, hi, want] : cases) {
     fx.editState.minHours = lo;
@@ -57,8 +59,8 @@ TEST(TimeWindow, ReadsTheBoxesAndTheFileTimeThroughTheClock) {
 
 TEST(TimeWindow, LeavingTheUpperBoxKeepsTheWindowOneHourWide) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"5", "", "6"},    {"5", "10", "10"}, {"5", "5", "6"},   {"5", "6", "6"},   {"", "3", "3"},
-      {"0", "", ""},     {"5x", "2", "6"},  {"x5", "2", "2"},  {"12", "4abc", "13"},
+      {"5", "", "6"}, {"5", "10", "10"}, {"5", "5", "6"},  {"5", "6", "6"},      {"", "3", "3"},
+      {"0", "", ""},  {"5x", "2", "6"},  {"x5", "2", "2"}, {"12", "4abc", "13"},
   };
   for (const auto& [lo, hi, want] : cases) {
     EditState s;

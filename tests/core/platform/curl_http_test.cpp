@@ -22,7 +22,8 @@ struct ServerFixture : ::testing::Test {
     for (const char* id : {"1", "2", "3", "moved", "404", "stall", "reset", "empty"})
       root.write(std::string("pages/") + id + ".html", std::string("<html>page ") + id + "</html>");
     root.write("pages/big.html", std::string(5000, 'x'));
-    server = std::make_unique<tools::WorkshopServer>(tools::WorkshopServerOptions{root.str(), "127.0.0.1", 0, 10000});
+    server = std::make_unique<tools::WorkshopServer>(
+        tools::WorkshopServerOptions{root.str(), "127.0.0.1", 0, 10000});
     server->setBehaviour("moved", tools::Behaviour::Redirect);
     server->setBehaviour("404", tools::Behaviour::NotFound);
     server->setBehaviour("stall", tools::Behaviour::Stall);
@@ -68,12 +69,9 @@ TEST_F(ServerFixture, FailuresGiveFalseAndAnEmptyBodyNeverAPartialOne) {
     const char* what;
     std::string url;
   } cases[] = {
-      {"connection dropped mid-body", page("reset")},
-      {"body over the size limit", page("big")},
-      {"redirect beyond the limit", page("moved")},
-      {"nobody listening", "http://127.0.0.1:1/x"},
-      {"not http", "file:///etc/hostname"},
-      {"not an address", "::"},
+      {"connection dropped mid-body", page("reset")}, {"body over the size limit", page("big")},
+      {"redirect beyond the limit", page("moved")},   {"nobody listening", "http://127.0.0.1:1/x"},
+      {"not http", "file:///etc/hostname"},           {"not an address", "::"},
   };
   for (const auto& c : cases) {
     std::string body = "stale";
@@ -92,7 +90,8 @@ TEST_F(ServerFixture, StalledServerIsGivenUpWhileTheWindowKeepsBeingCalled) {
   std::string body;
   const auto start = Clock::now();
   EXPECT_FALSE(http->get(page("stall"), body, [&] { ++idleCalls; }));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_EQ(body, "");
   EXPECT_GE(ms, 900);
   EXPECT_LT(ms, 4000);  // the server would answer only after 10 s
@@ -129,7 +128,8 @@ TEST_F(ServerFixture, ABatchHandsBackEachReplyWithItsTag) {
   for (int round = 0; round < 100 && replies.size() < ids.size() - 1; ++round) {
     done.clear();
     batch->wait(done, 100, [&] { ++idleCalls; });
-    for (auto& [tag, reply] : done) EXPECT_TRUE(replies.emplace(tag, std::move(reply)).second) << tag;
+    for (auto& [tag, reply] : done)
+      EXPECT_TRUE(replies.emplace(tag, std::move(reply)).second) << tag;
   }
   ASSERT_EQ(replies.size(), ids.size() - 1);
   EXPECT_EQ(batch->inFlight(), 1u);  // the stalled one

@@ -26,7 +26,8 @@ struct Recorder {
   Recorder() {
     loop.next = [this](FetchJob& job) {
       if (next >= forms.size()) return FetchLoop::Next::End;
-      if (next < keys.size() && pipeline && pipeline->keyBusy(keys[next])) return FetchLoop::Next::Wait;
+      if (next < keys.size() && pipeline && pipeline->keyBusy(keys[next]))
+        return FetchLoop::Next::Wait;
       job.forms = forms[next];
       if (next < keys.size()) job.key = keys[next];
       ++next;
@@ -68,7 +69,8 @@ TEST(FetchPipeline, RepliesInAnyOrderAreAppliedInJobOrder) {
         http.replies[url] = "b" + std::to_string(i);
       }
       expected.push_back("before " + std::to_string(i));
-      expected.push_back("apply " + std::to_string(i) + " " + (i % 5 == 4 ? "" : "b" + std::to_string(i)) + " " +
+      expected.push_back("apply " + std::to_string(i) + " " +
+                         (i % 5 == 4 ? "" : "b" + std::to_string(i)) + " " +
                          (i % 5 == 4 ? "0" : "1"));
     }
     EXPECT_TRUE(r.run(http, transfers));
@@ -82,11 +84,13 @@ TEST(FetchPipeline, TheNextFormOnlyWhenTheReplyBeforeIsNotEnough) {
   test::ScriptedHttp http;
   Recorder r;
   r.forms = {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}, {"d1"}};
-  http.replies = {{"a1", "A"}, {"b1", ""}, {"b2", "B"}, {"c1", ""}, {"c2", ""}, {"c3", ""}, {"d1", ""}};
+  http.replies = {{"a1", "A"}, {"b1", ""}, {"b2", "B"}, {"c1", ""},
+                  {"c2", ""},  {"c3", ""}, {"d1", ""}};
   r.loop.enough = [](size_t, size_t, const HttpReply& reply) { return !reply.body.empty(); };
   EXPECT_TRUE(r.run(http, 8));
-  EXPECT_EQ(r.events, (std::vector<std::string>{"before 0", "apply 0 A 1", "before 1", "apply 1 B 2", "before 2",
-                                                "apply 2  3", "before 3", "apply 3  1"}));
+  EXPECT_EQ(r.events,
+            (std::vector<std::string>{"before 0", "apply 0 A 1", "before 1", "apply 1 B 2",
+                                      "before 2", "apply 2  3", "before 3", "apply 3  1"}));
   std::sort(http.requested.begin(), http.requested.end());
   EXPECT_EQ(http.requested, (std::vector<std::string>{"a1", "b1", "b2", "c1", "c2", "c3", "d1"}));
 }
@@ -205,7 +209,8 @@ TEST(FetchPipeline, WithoutAClientEveryJobIsAppliedAsFailed) {
   r.forms = {{"a"}, {"b", "c"}};
   FetchPipeline p(nullptr, 8);
   EXPECT_TRUE(p.run(r.loop));
-  EXPECT_EQ(r.events, (std::vector<std::string>{"before 0", "apply 0  0", "before 1", "apply 1  0"}));
+  EXPECT_EQ(r.events,
+            (std::vector<std::string>{"before 0", "apply 0  0", "before 1", "apply 1  0"}));
 }
 
 }  // namespace

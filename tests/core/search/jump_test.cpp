@@ -52,7 +52,8 @@ TEST_F(JumpTest, EnterAlsoSelectsTheBoxForTheNextNumber) {
   jump(" 2abc", true);
   EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{1});
   EXPECT_EQ(fx.port.visibleCalls, (std::vector<int>{26, 1}));
-  EXPECT_EQ(fx.port.calls, (std::vector<std::string>{"focus:List", "focus:JumpBox", "select:JumpBox"}));
+  EXPECT_EQ(fx.port.calls,
+            (std::vector<std::string>{"focus:List", "focus:JumpBox", "select:JumpBox"}));
 }
 
 TEST_F(JumpTest, NumbersBelowOneDoNothing) {
@@ -131,14 +132,18 @@ TEST_F(AuthorsWorksTest, NothingMarkedIsReportedAndChangesNothing) {
 }
 
 TEST_F(AuthorsWorksTest, FindsEveryWorkOfTheMarkedAuthorsAndClearsTheMarks) {
-  const std::vector<std::string> authors{"Bob", "Ann", "bob", "Bob", "BOB", "Bobby", "Annie", "Carl", ""};
+  const std::vector<std::string> authors{"Bob",   "Ann",   "bob",  "Bob", "BOB",
+                                         "Bobby", "Annie", "Carl", ""};
   const struct {
     bool fuzzy;
     std::vector<int> works;
     std::string log;
   } cases[] = {
-      {false, {0, 1, 3}, "\r\n\r\n当前共选择MOD个数：3\r\n作者：\r\nBob\r\nAnn\r\n已查找到MOD个数：4\r\n序号是：1，2，4"},
-      {true, {0, 1, 2, 3, 4, 5, 6},
+      {false,
+       {0, 1, 3},
+       "\r\n\r\n当前共选择MOD个数：3\r\n作者：\r\nBob\r\nAnn\r\n已查找到MOD个数：4\r\n序号是：1，2，4"},
+      {true,
+       {0, 1, 2, 3, 4, 5, 6},
        "\r\n\r\n当前共选择MOD个数：3\r\n作者：\r\nBob\r\nAnn\r\n已查找到MOD个数：8\r\n序号是：1，2，3，4，5，6，7"},
   };
   for (const auto& c : cases) {
@@ -166,7 +171,8 @@ TEST_F(AuthorsWorksTest, MarkedRowsWithoutAuthorsStillClearTheMarks) {
   state.list.setMarked(0, true);
   state.list.setMarked(1, true);
   state.list.setHighlighted(2, true);
-  EXPECT_EQ(run(true), G("\r\n\r\n当前共选择MOD个数：2\r\n作者：\r\n已查找到MOD个数：1\r\n序号是："));
+  EXPECT_EQ(run(true),
+            G("\r\n\r\n当前共选择MOD个数：2\r\n作者：\r\n已查找到MOD个数：1\r\n序号是："));
   EXPECT_FALSE(state.list.marked(0));
   EXPECT_FALSE(state.list.marked(1));
   EXPECT_EQ(state.list.highlightedRows(), std::vector<int>{2});

@@ -20,7 +20,8 @@ class MainSearchTest : public ::testing::Test {
     for (const Row& r : rows) {
       std::vector<std::string> cells{r.seq, r.code, r.name, r.author, "", r.gone};
       for (int k = 0; k < 8; ++k)
-        cells.push_back(r.description.size() > size_t(k) * 4 ? r.description.substr(size_t(k) * 4, 4) : "");
+        cells.push_back(
+            r.description.size() > size_t(k) * 4 ? r.description.substr(size_t(k) * 4, 4) : "");
       state.list.appendRow(cells);
     }
   }
@@ -74,7 +75,9 @@ TEST_F(MainSearchTest, ItemsSearchTheirColumnsAndReportCountAndNumbers) {
 }
 
 TEST_F(MainSearchTest, NumberSearchIsExactAndReportsTheCountOnly) {
-  add({{"5", "a", "", "", "", ""}, {"15", "b", "", "", "", ""}, {"05", "c", "", "", "", ""},
+  add({{"5", "a", "", "", "", ""},
+       {"15", "b", "", "", "", ""},
+       {"05", "c", "", "", "", ""},
        {"5", "d", "", "", "", ""}});
   for (bool fuzzy : {false, true}) {
     search("序号", "5", fuzzy);
@@ -89,7 +92,9 @@ TEST_F(MainSearchTest, NumberSearchIsExactAndReportsTheCountOnly) {
 }
 
 TEST_F(MainSearchTest, EachSearchReplacesTheHighlightsAndLeavesMarksAndTheInfoBox) {
-  add({{"1", "111", "a", "", "", "x<br>y"}, {"2", "222", "b", "", "", "z<br>"}, {"3", "333", "c", "", "", ""}});
+  add({{"1", "111", "a", "", "", "x<br>y"},
+       {"2", "222", "b", "", "", "z<br>"},
+       {"3", "333", "c", "", "", ""}});
   state.list.setHighlighted(2, true);
   state.list.setMarked(0, true);
   state.list.setMarked(2, true);
@@ -140,7 +145,8 @@ TEST_F(MainSearchTest, AnUnknownItemOnlyClearsTheHighlights) {
 }
 
 TEST_F(MainSearchTest, FocusAndScrollFollowTheTrigger) {
-  for (int r = 1; r <= 30; ++r) add({{std::to_string(r), r == 3 || r == 21 ? "hit" : "miss", "", "", "", ""}});
+  for (int r = 1; r <= 30; ++r)
+    add({{std::to_string(r), r == 3 || r == 21 ? "hit" : "miss", "", "", "", ""}});
   const std::vector<std::string> enterEnd{"focus:List", "focus:List", "focus:SearchCondition",
                                           "select:SearchCondition"};
   const struct {
@@ -162,7 +168,8 @@ TEST_F(MainSearchTest, FocusAndScrollFollowTheTrigger) {
     search("编码", c.condition, c.fuzzy, c.enter);
     EXPECT_EQ(port.calls, c.calls) << c.condition << " " << c.fuzzy << " " << c.enter;
     // Hits at rows 2 and 20: 25 then 2, the last 9 rows follow row 20.
-    EXPECT_EQ(port.visibleCalls, c.condition == "hit" ? std::vector<int>({25, 2, 29, 20}) : std::vector<int>{});
+    EXPECT_EQ(port.visibleCalls,
+              c.condition == "hit" ? std::vector<int>({25, 2, 29, 20}) : std::vector<int>{});
   }
 }
 

@@ -45,7 +45,9 @@ TEST_F(MarksTest, EmptyListStillReports) {
   markAllRows(list, log);
   unmarkAllRows(list, log, true);
   unmarkAllRows(list, log, false);
-  EXPECT_EQ(log, G("\r\n\r\n本次选择MOD个数：0\r\n当前共选择MOD个数：0\r\n序号是：\r\n\r\n已选择MOD个数：0\r\n\r\n已选择MOD个数：0"));
+  EXPECT_EQ(
+      log,
+      G("\r\n\r\n本次选择MOD个数：0\r\n当前共选择MOD个数：0\r\n序号是：\r\n\r\n已选择MOD个数：0\r\n\r\n已选择MOD个数：0"));
 }
 
 TEST_F(MarksTest, AllAndNoneLeaveTheHighlights) {

@@ -32,13 +32,31 @@ TEST(MatchesCondition, ExactFirstThenFoldedSubstringAtCharacterStarts) {
       // "中文" is D6 D0 CE C4: D0 CE starts on the second byte of 中.
       {G("中文"), "\xD0\xCE", true, false},
       // A trail byte in the letter range (81 41) followed by "bc".
-      {"\x81" "Abc", "abc", true, false},
-      {"\x81" "Abc", "Abc", true, false},
-      {"\x81" "Abc" "abc", "ABC", true, true},
-      {"x\x81" "A" "Abc", "abc", true, true},
+      {"\x81"
+       "Abc",
+       "abc", true, false},
+      {"\x81"
+       "Abc",
+       "Abc", true, false},
+      {"\x81"
+       "Abc"
+       "abc",
+       "ABC", true, true},
+      {"x\x81"
+       "A"
+       "Abc",
+       "abc", true, true},
       // The bytes of a double-byte character compare exactly.
-      {"\x81" "a", "\x81" "A", true, false},
-      {"\x81" "A", "\x81" "A", true, true},
+      {"\x81"
+       "a",
+       "\x81"
+       "A",
+       true, false},
+      {"\x81"
+       "A",
+       "\x81"
+       "A",
+       true, true},
       // A lead byte at the very end stands alone.
       {"ab\xD6", "B\xD6", true, true},
       {"", "a", true, false},
@@ -57,7 +75,9 @@ bool referenceMatch(const std::string& s, const std::string& c, bool fuzzy) {
   if (s == c) return true;
   if (!fuzzy) return false;
   auto lower = [](unsigned char b) { return b >= 'A' && b <= 'Z' ? b + 32 : b; };
-  auto two = [&](size_t i) { return isGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size(); };
+  auto two = [&](size_t i) {
+    return isGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size();
+  };
   for (size_t p = 0; p <= s.size(); p += (p < s.size() && two(p)) ? 2 : 1) {
     if (s.size() - p < c.size()) return false;
     bool same = true;
@@ -80,7 +100,8 @@ bool referenceMatch(const std::string& s, const std::string& c, bool fuzzy) {
 }
 
 std::string randomText(std::mt19937& rng, size_t maxLen) {
-  static const char alphabet[] = {'a', 'A', 'b', 'B', '[', '{', 'x', '\x81', '\x41', '\x61', '\xD6', '\xD0'};
+  static const char alphabet[] = {'a', 'A',    'b',    'B',    '[',    '{',
+                                  'x', '\x81', '\x41', '\x61', '\xD6', '\xD0'};
   std::uniform_int_distribution<size_t> len(0, maxLen), pick(0, sizeof alphabet - 1);
   std::string t(len(rng), ' ');
   for (char& ch : t) ch = alphabet[pick(rng)];

@@ -55,12 +55,14 @@ TEST(SortKeys, NumbersAreTheirLeadingNumberIn64Bits) {
 }
 
 TEST(SortKeys, DatesOrderAsTheListsShowThem) {
-  const Texts later = {G("2015年3月24日"), G("2015年3月24日20时"), G("2015年3月24日20时5分"),
-                       G("2015年3月24日20时5分7秒"), G("2015年10月1日"), "2016-01-04 09:05:03"};
+  const Texts later = {G("2015年3月24日"),        G("2015年3月24日20时"),
+                       G("2015年3月24日20时5分"), G("2015年3月24日20时5分7秒"),
+                       G("2015年10月1日"),        "2016-01-04 09:05:03"};
   EXPECT_EQ(dateKey(""), kEarliestDate);
   EXPECT_EQ(dateKey("abc"), kEarliestDate);
   EXPECT_EQ(dateKey(G("2015年13月1日")), kEarliestDate);
-  for (size_t i = 1; i < later.size(); ++i) EXPECT_LT(dateKey(later[i - 1]), dateKey(later[i])) << i;
+  for (size_t i = 1; i < later.size(); ++i)
+    EXPECT_LT(dateKey(later[i - 1]), dateKey(later[i])) << i;
   EXPECT_EQ(dateKey(G("2015年3月24日20时0分7秒")), dateKey("2015-03-24 20:00:07"));
 }
 
@@ -166,8 +168,10 @@ TEST(MultiSort, KeysFromTheLastToTheFirstKeepTies) {
   // name, author, number
   SortState sort;
   ListState list(19);
-  const std::vector<Texts> rows = {{"1", "", G("波"), "b", "1.5"}, {"2", "", G("阿"), "a", "1.25"},
-                                   {"3", "", G("波"), "c", "1.2"}, {"4", "", G("阿"), "c", "1.2"},
+  const std::vector<Texts> rows = {{"1", "", G("波"), "b", "1.5"},
+                                   {"2", "", G("阿"), "a", "1.25"},
+                                   {"3", "", G("波"), "c", "1.2"},
+                                   {"4", "", G("阿"), "c", "1.2"},
                                    {"5", "", G("波"), "c", "7"}};
   for (const auto& r : rows) list.appendRow(r);
   // 名称 ascending, then 作者 descending, then the number ascending.

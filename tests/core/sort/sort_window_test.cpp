@@ -14,8 +14,10 @@ using Row = SortWindowState::Row;
 // A ten-column list, as EditWindow's: number, code, name, author.
 std::unique_ptr<ListState> tenColumns() {
   auto list = std::make_unique<ListState>(10);
-  const std::vector<std::vector<std::string>> rows = {
-      {"1", "30", G("波"), "b"}, {"2", "10", G("阿"), "a"}, {"3", "20", G("波"), "c"}, {"4", "5", G("阿"), "c"}};
+  const std::vector<std::vector<std::string>> rows = {{"1", "30", G("波"), "b"},
+                                                      {"2", "10", G("阿"), "a"},
+                                                      {"3", "20", G("波"), "c"},
+                                                      {"4", "5", G("阿"), "c"}};
   for (const auto& r : rows) list->appendRow(r);
   return list;
 }
@@ -52,7 +54,8 @@ TEST(SortWindow, TheKeyTableGrowsOneRowPerFocusUpToTheTargetsColumns) {
 
   // Column choices: the target's column numbers, the directions, the types.
   editSortCell(w, sort, 0, 0);
-  EXPECT_EQ(w.choices, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+  EXPECT_EQ(w.choices,
+            (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
   EXPECT_EQ(w.editorText, "1");
   w.editorText = "3";
   commitSortCell(w);
@@ -69,9 +72,9 @@ TEST(SortWindow, TheKeyTableGrowsOneRowPerFocusUpToTheTargetsColumns) {
 
 TEST(SortWindow, KeysFromTheTable) {
   const std::vector<Row> rows = {
-      {"3", G("升序"), G("文本型")}, {"", G("升序"), G("数值型")},  // no column: skipped
-      {"4", G("降序"), G("数值型")}, {"2", "", ""},                 // descending date
-      {"0", G("升序"), G("文本型")}, {"11", G("升序"), G("文本型")}, // no such column
+      {"3", G("升序"), G("文本型")},   {"", G("升序"), G("数值型")},    // no column: skipped
+      {"4", G("降序"), G("数值型")},   {"2", "", ""},                   // descending date
+      {"0", G("升序"), G("文本型")},   {"11", G("升序"), G("文本型")},  // no such column
       {"abc", G("升序"), G("文本型")}, {"10", G("升序"), G("日期型")}};
   const std::vector<SortKey> keys = sortKeysFromTable(rows, 10);
   ASSERT_EQ(keys.size(), 4u);

@@ -94,7 +94,9 @@ const char* controlName(Control c) {
 }  // namespace
 
 void FakePort::focus(Control c) { calls.push_back(std::string("focus:") + controlName(c)); }
-void FakePort::selectAllText(Control c) { calls.push_back(std::string("select:") + controlName(c)); }
+void FakePort::selectAllText(Control c) {
+  calls.push_back(std::string("select:") + controlName(c));
+}
 
 MainFixture::MainFixture() {
   IndexStore::create(dir.file("DOZevu.edb"));

@@ -39,8 +39,8 @@ class FakePort : public MainPort {
  public:
   std::deque<bool> confirmAnswers;  // empty: OK
   std::vector<std::string> confirms, informs;
-  std::vector<int> visibleCalls;  // rows passed to ensureRowVisible
-  std::vector<std::string> calls; // "focus:List", "select:JumpBox", "lock", "unlock", "events"
+  std::vector<int> visibleCalls;   // rows passed to ensureRowVisible
+  std::vector<std::string> calls;  // "focus:List", "select:JumpBox", "lock", "unlock", "events"
   std::vector<std::string> statusSeen;  // status texts seen at each event pump
   std::string clipboard = "<unset>";
   std::vector<std::string> opened;
@@ -69,12 +69,14 @@ class FakePort : public MainPort {
   std::vector<std::string> fileDialogs;
   std::string fileAnswer;
   int otherWindowsClosed = 0;
-  bool pickSaveFile(const std::string& filter, const std::string& start, std::string& path) override {
+  bool pickSaveFile(const std::string& filter, const std::string& start,
+                    std::string& path) override {
     fileDialogs.push_back("save:" + filter + "|" + start);
     path = fileAnswer;
     return !fileAnswer.empty();
   }
-  bool pickOpenFile(const std::string& filter, const std::string& folder, std::string& path) override {
+  bool pickOpenFile(const std::string& filter, const std::string& folder,
+                    std::string& path) override {
     fileDialogs.push_back("open:" + filter + "|" + folder);
     path = fileAnswer;
     return !fileAnswer.empty();

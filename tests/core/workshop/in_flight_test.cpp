@@ -35,9 +35,9 @@ std::string picture(size_t size, char fill) {
 // What a run leaves behind.
 struct Outcome {
   std::string mainLog, editLog;
-  std::vector<std::string> statuses;          // as shown, repeats folded
-  std::map<std::string, std::string> files;   // the run directory, path -> bytes
-  std::vector<std::string> requested;         // sorted
+  std::vector<std::string> statuses;         // as shown, repeats folded
+  std::map<std::string, std::string> files;  // the run directory, path -> bytes
+  std::vector<std::string> requested;        // sorted
 };
 
 // Forty MODs over a run directory: some gone, some without folder or
@@ -79,7 +79,8 @@ struct Scenario : test::EditFixture {
       if (k % 9 != 8) store.writeField(field::kImageUrl, "http://img/" + c + "/");
       if (k % 13 == 12) continue;  // no folder
       fs::create_directories(dir.path() / c);
-      const std::string links = "<a href=\"http://images.example/ugc/" + c + "/A/\">\r\n<a href=\"http://images.example/ugc/" + c + "/B/\">\r\n";
+      const std::string links = "<a href=\"http://images.example/ugc/" + c +
+                                "/A/\">\r\n<a href=\"http://images.example/ugc/" + c + "/B/\">\r\n";
       if (k % 3 == 0) put(c, ".info.txt", kLive + links + "old " + c);
       else if (k % 7 == 6) put(c, ".info.txt", "<html>gone " + c + "</html>\r\n" + links);
       if (k % 4 == 0) put(c, ".jpg", picture(3000, 'o'));
@@ -98,14 +99,24 @@ struct Scenario : test::EditFixture {
       case 0: http.replies[url] = good; break;
       case 1: http.replies[url] = ""; break;
       case 2: http.replies[url] = "abc"; break;
-      case 3: http.replies[url] = "<html>404 Not Found</html>";
-              http.statuses[url] = 404; break;
-      case 4: http.replies[url] = good; http.stalls.insert(url); break;
+      case 3:
+        http.replies[url] = "<html>404 Not Found</html>";
+        http.statuses[url] = 404;
+        break;
+      case 4:
+        http.replies[url] = good;
+        http.stalls.insert(url);
+        break;
       case 5: break;  // reset: no reply
-      case 6: http.replies[url] = "<html>429</html>";
-              http.statuses[url] = 429; http.retryAfterMs[url] = 3; break;
-      case 7: http.replies[url] = kLive + "503";
-              http.statuses[url] = 503; break;
+      case 6:
+        http.replies[url] = "<html>429</html>";
+        http.statuses[url] = 429;
+        http.retryAfterMs[url] = 3;
+        break;
+      case 7:
+        http.replies[url] = kLive + "503";
+        http.statuses[url] = 503;
+        break;
     }
   }
 
@@ -211,7 +222,8 @@ TEST(InFlight, AStopInTheMiddleLeavesWhatOneAtATimeLeaves) {
       auto after = [m](const std::map<std::string, std::string>& files) {
         std::map<std::string, std::string> later;
         for (const auto& [path, bytes] : files)
-          if (path.find('/') != std::string::npos && std::atoi(path.c_str()) > m) later[path] = bytes;
+          if (path.find('/') != std::string::npos && std::atoi(path.c_str()) > m)
+            later[path] = bytes;
         return later;
       };
       EXPECT_TRUE(after(results[r].files) == after(untouched.files)) << op.name << " " << transfers;

@@ -41,8 +41,9 @@ TEST_F(ExtractModInfoTest, FillsFieldsAndCellsFromThePage) {
   EXPECT_EQ(record(3).author, "Tom");
   EXPECT_EQ(fx.state.log, G("\r\n\r\n获取MOD信息完成，共获取文档信息2个"));
   // One pump per page read, each before its status text, then the pause.
-  EXPECT_EQ(fx.port.statusSeen, (std::vector<std::string>{"", G("正在获取MOD信息，序号：1，目录名：111"),
-                                                          G("获取MOD信息完成，共获取文档信息2个")}));
+  EXPECT_EQ(fx.port.statusSeen,
+            (std::vector<std::string>{"", G("正在获取MOD信息，序号：1，目录名：111"),
+                                      G("获取MOD信息完成，共获取文档信息2个")}));
   EXPECT_EQ(fx.port.calls.front(), "lock");
   EXPECT_EQ(fx.port.calls.back(), "unlock");
   EXPECT_FALSE(fx.state.statusVisible);
@@ -52,8 +53,8 @@ TEST_F(ExtractModInfoTest, ChoosesRecordsAndKeepsWhatIsThere) {
   index({"1", "2", "3", "4", "5", "6"});
   PageParts p;
   for (const char* c : {"1", "2", "3", "4", "5", "6"}) page(c, makePage(p));
-  set(1, field::kAuthor, std::string("Kept"));     // has an author: skipped
-  set(2, field::kGone, true);                      // gone: skipped
+  set(1, field::kAuthor, std::string("Kept"));                  // has an author: skipped
+  set(2, field::kGone, true);                                   // gone: skipped
   std::filesystem::remove(fx.dir.path() / "3" / "3.info.txt");  // not fetched
   std::filesystem::remove(fx.dir.path() / "4" / "4.info.txt");  // a folder where the page should be
   std::filesystem::create_directories(fx.dir.path() / "4" / "4.info.txt");
@@ -147,7 +148,8 @@ TEST_F(ExtractModInfoTest, CharactersGbkLacksAndCutCharactersBecomeQuestionMarks
   // The description line loses its last six bytes: the closing tag is five
   // bytes here, so the cut ends inside the last character.
   std::string page7 = makePage(p);
-  const std::string line = "\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">Hello<br>World</div>";
+  const std::string line =
+      "\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">Hello<br>World</div>";
   page7.replace(page7.find(line), line.size(), "<div id=\"d\">AB名</i>\t");
   page("7", page7);
   extractModInfo(fx.ctx);
@@ -162,7 +164,8 @@ TEST_F(ExtractModInfoTest, HostilePagesGiveDefinedResults) {
   big += "var session_id <title>Steam Workshop :: name</title>";
   page("big", big);
   // Garbage with NUL bytes and invalid UTF-8 around the markers.
-  std::string binary = std::string("\0\xFF\xFE\x00\x80\n", 6) + "<div class=\"linkAuthor\">appid=255710\">" + std::string("A\0B", 3) +
+  std::string binary = std::string("\0\xFF\xFE\x00\x80\n", 6) +
+                       "<div class=\"linkAuthor\">appid=255710\">" + std::string("A\0B", 3) +
                        std::string(16, '\xC0') + "\nvar session_id\0";
   page("binary", binary);
   // Marker lines at the very end of the page, nothing after them.

@@ -18,7 +18,8 @@ Values valuesOf(const page::Tags& t) {
   return v;
 }
 
-const std::string kTitle = "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>";
+const std::string kTitle =
+    "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type:&nbsp;</span>";
 std::string link(const std::string& text) {
   return "<a href=\"https://example.test/?tag=" + text + "\">" + text + "</a>";
 }
@@ -29,19 +30,26 @@ TEST(PageTags, TitleAndUpToThreeLinkTexts) {
     std::string line;
     Values want;
   } cases[] = {
-      {"two links", kTitle + link("Mod") + ", " + link("Weapons") + "</div>", {"Type", "Mod", "Weapons", {}}},
+      {"two links",
+       kTitle + link("Mod") + ", " + link("Weapons") + "</div>",
+       {"Type", "Mod", "Weapons", {}}},
       {"five links: the fourth and fifth are dropped",
        kTitle + link("A") + link("B") + link("C") + link("D") + link("E"),
        {"Type", "A", "B", "C"}},
-      {"no :&nbsp; after the title", "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type</span>" + link("A"),
+      {"no :&nbsp; after the title",
+       "<div class=\"workshopTags\"><span class=\"workshopTagsTitle\">Type</span>" + link("A"),
        {{}, "A", {}, {}}},
       {"no link: the title alone", kTitle + "</div>", {"Type", {}, {}, {}}},
       {"markers in other letter cases",
        "<DIV CLASS=\"WORKSHOPTAGS\"><span class=\"workshopTagsTITLE\">Type:&NBSP;</span><A HREF=\"x\">Mod</A>",
        {"Type", "Mod", {}, {}}},
-      {"a link piece without its closing tag", kTitle + "<a href=\"x\">broken" + link("B"), {"Type", {}, "B", {}}},
+      {"a link piece without its closing tag",
+       kTitle + "<a href=\"x\">broken" + link("B"),
+       {"Type", {}, "B", {}}},
       {"an empty link text is a value", kTitle + "<a href=\"x\"></a>", {"Type", "", {}, {}}},
-      {"Chinese tag texts stay raw UTF-8", kTitle + link("武器") + link("地图"), {"Type", "武器", "地图", {}}},
+      {"Chinese tag texts stay raw UTF-8",
+       kTitle + link("武器") + link("地图"),
+       {"Type", "武器", "地图", {}}},
   };
   for (const Case& c : cases) {
     const std::string page = "<html>\r\n<body>\r\n\t" + c.line + "\r\n</body>\r\n";
@@ -72,8 +80,8 @@ TEST(PageTags, FallbackCategoryTakesModThenMapThenSaveGame) {
 
 TEST(PageDate, MonthIsAWholeThreeLetterWord) {
   const std::pair<std::string, int> cases[] = {
-      {"Mar", 3}, {"MAR", 3}, {"mar", 3}, {"Jan", 1}, {"dec", 12},
-      {"March", 0}, {"Mar,", 0}, {"Ma", 0}, {"", 0}, {"Foo", 0},
+      {"Mar", 3},   {"MAR", 3},  {"mar", 3}, {"Jan", 1}, {"dec", 12},
+      {"March", 0}, {"Mar,", 0}, {"Ma", 0},  {"", 0},    {"Foo", 0},
   };
   for (const auto& [word, want] : cases) EXPECT_EQ(page::monthNumber(word), want) << word;
 }
@@ -83,9 +91,9 @@ TEST(PageDate, TwelveHourTimes) {
     const char* word;
     int hour, minute;  // -1: no time
   } cases[] = {
-      {"3:45pm", 15, 45}, {"3:45PM", 15, 45}, {"11:05am", 11, 5}, {"12:30am", 0, 30},
-      {"12:30pm", 12, 30}, {"3:5pm", 15, 5},   {"12:00AM", 0, 0},  {"3:45", 15, 45},
-      {"345pm", -1, -1},  {"13:00pm", -1, -1}, {"3:75pm", -1, -1}, {"", -1, -1},
+      {"3:45pm", 15, 45},  {"3:45PM", 15, 45},  {"11:05am", 11, 5}, {"12:30am", 0, 30},
+      {"12:30pm", 12, 30}, {"3:5pm", 15, 5},    {"12:00AM", 0, 0},  {"3:45", 15, 45},
+      {"345pm", -1, -1},   {"13:00pm", -1, -1}, {"3:75pm", -1, -1}, {"", -1, -1},
   };
   for (const Case& c : cases) {
     const auto t = page::timeOfDay(c.word);
@@ -102,7 +110,8 @@ TEST(PageDate, TwelveHourTimes) {
 std::string detailsBlock(const std::string& date) {
   return "\t<div class=\"detailsStatsContainerRight\">\r\n"
          "\t\t<div class=\"detailsStatRight\">96.607 KB</div>\r\n"
-         "\t\t<div class=\"detailsStatRight\">" + date + "</div>\r\n";
+         "\t\t<div class=\"detailsStatRight\">" +
+         date + "</div>\r\n";
 }
 
 TEST(PageDate, DateFromTheDetailsBlockInTheYearOfThePageFile) {
@@ -113,28 +122,31 @@ TEST(PageDate, DateFromTheDetailsBlockInTheYearOfThePageFile) {
     DateTime pageTime;
     std::optional<DateTime> want;
   } cases[] = {
-      {"10 Mar @ 3:45pm", detailsBlock("10 Mar @ 3:45pm"), june2015, DateTime{2015, 3, 10, 15, 45, 0}},
+      {"10 Mar @ 3:45pm", detailsBlock("10 Mar @ 3:45pm"), june2015,
+       DateTime{2015, 3, 10, 15, 45, 0}},
       {"lower-case month, upper-case PM", detailsBlock("10 mar x 3:45PM"), june2015,
        DateTime{2015, 3, 10, 15, 45, 0}},
-      {"the last block wins", detailsBlock("1 Jan @ 1:00am") + detailsBlock("2 Feb @ 2:00pm"), june2015,
-       DateTime{2015, 2, 2, 14, 0, 0}},
+      {"the last block wins", detailsBlock("1 Jan @ 1:00am") + detailsBlock("2 Feb @ 2:00pm"),
+       june2015, DateTime{2015, 2, 2, 14, 0, 0}},
       {"a later block that gives no date leaves the earlier one",
-       detailsBlock("1 Jan @ 1:00am") + detailsBlock("2 Foo @ 2:00pm"), june2015, DateTime{2015, 1, 1, 1, 0, 0}},
+       detailsBlock("1 Jan @ 1:00am") + detailsBlock("2 Foo @ 2:00pm"), june2015,
+       DateTime{2015, 1, 1, 1, 0, 0}},
       {"a date after the page was written is last year's", detailsBlock("20 Dec @ 8:00pm"),
        DateTime{2016, 1, 5, 9, 0, 0}, DateTime{2015, 12, 20, 20, 0, 0}},
-      {"the same day is this year's", detailsBlock("5 Jan @ 11:00pm"), DateTime{2016, 1, 5, 9, 0, 0},
-       DateTime{2016, 1, 5, 23, 0, 0}},
+      {"the same day is this year's", detailsBlock("5 Jan @ 11:00pm"),
+       DateTime{2016, 1, 5, 9, 0, 0}, DateTime{2016, 1, 5, 23, 0, 0}},
       {"an unknown month", detailsBlock("10 Mrz @ 3:45pm"), june2015, std::nullopt},
       {"a day the month does not have", detailsBlock("30 Feb @ 3:45pm"), june2015, std::nullopt},
       {"a time without a colon", detailsBlock("10 Mar @ 345pm"), june2015, std::nullopt},
       {"today's layout gives the year", detailsBlock("19 Jul, 2021 @ 9:25am"), june2015,
        DateTime{2021, 7, 19, 9, 25, 0}},
-      {"a given year is never moved back", detailsBlock("20 Dec, 2015 @ 8:00pm"), DateTime{2015, 6, 1, 0, 0, 0},
-       DateTime{2015, 12, 20, 20, 0, 0}},
+      {"a given year is never moved back", detailsBlock("20 Dec, 2015 @ 8:00pm"),
+       DateTime{2015, 6, 1, 0, 0, 0}, DateTime{2015, 12, 20, 20, 0, 0}},
       {"a year that is no year", detailsBlock("10 Mar, 20x4 @ 3:45pm"), june2015, std::nullopt},
       {"fewer than four words", detailsBlock("10 Mar"), june2015, std::nullopt},
       {"no \"> on the date line",
-       "<div class=\"detailsStatsContainerRight\">\n x\n 10 Mar @ 3:45pm</div>\n", june2015, std::nullopt},
+       "<div class=\"detailsStatsContainerRight\">\n x\n 10 Mar @ 3:45pm</div>\n", june2015,
+       std::nullopt},
       {"the block at the end of the page", "<div class=\"detailsStatsContainerRight\">\n", june2015,
        std::nullopt},
       {"no block", "<html></html>", june2015, std::nullopt},

@@ -46,7 +46,7 @@ struct PageFixture : test::MainFixture {
 };
 
 TEST(DownloadPages, AnOverloadedServersReplyIsNeverStoredAsThePage) {
-  const std::pair<long, bool> cases[] = {{200, true}, {404, true}, {410, true}, {429, false},
+  const std::pair<long, bool> cases[] = {{200, true},  {404, true},  {410, true}, {429, false},
                                          {500, false}, {503, false}, {599, false}};
   for (const auto& [status, stored] : cases) {
     PageFixture f;
@@ -79,8 +79,9 @@ TEST(DownloadPages, FetchesMissingPagesAndListsEveryFailure) {
   downloadPages(f.ctx);
 
   // Gone MODs and pages already stored are not asked for.
-  EXPECT_EQ(f.http.requested, (std::vector<std::string>{kPrefix + "100", kPrefix + "400", kPrefix + "500",
-                                                        kPrefix + "600", kPrefix + "700", kPrefix + "800"}));
+  EXPECT_EQ(f.http.requested,
+            (std::vector<std::string>{kPrefix + "100", kPrefix + "400", kPrefix + "500",
+                                      kPrefix + "600", kPrefix + "700", kPrefix + "800"}));
   EXPECT_EQ(f.read(f.page("100")), "<html>page 100</html>");
   EXPECT_EQ(f.read(f.page("300")), "kept page");
   EXPECT_EQ(f.read(f.page("600")), "abcd");  // 4 bytes is a page
@@ -93,9 +94,10 @@ TEST(DownloadPages, FetchesMissingPagesAndListsEveryFailure) {
   for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 
-  EXPECT_EQ(f.state.log,
-            G("\r\n\r\n下载网页文档完成，共下载文档6个"
-              "\r\n\r\n其中下载失败4个，序号是：\r\n4，5，7，8\r\n\r\n编码是：\r\n400，500，700，800"));
+  EXPECT_EQ(
+      f.state.log,
+      G("\r\n\r\n下载网页文档完成，共下载文档6个"
+        "\r\n\r\n其中下载失败4个，序号是：\r\n4，5，7，8\r\n\r\n编码是：\r\n400，500，700，800"));
   EXPECT_EQ(f.state.statusText, G("下载网页文档完成，共下载文档6个"));
   EXPECT_FALSE(f.state.statusVisible);
   EXPECT_EQ(f.port.confirms.size(), 1u);
@@ -159,13 +161,15 @@ TEST(DownloadPages, WithoutAClientEveryPageFails) {
   f.addRecords({"1", "2"});
   f.makeFolders({"1", "2"});
   downloadPages(f.ctx);
-  EXPECT_NE(f.state.log.find(G("共下载文档2个\r\n\r\n其中下载失败2个，序号是：\r\n1，2")), std::string::npos);
+  EXPECT_NE(f.state.log.find(G("共下载文档2个\r\n\r\n其中下载失败2个，序号是：\r\n1，2")),
+            std::string::npos);
 }
 
 TEST(DownloadPages, EditedPrefixIsUsedAndEmptyIndexFetchesNothing) {
   PageFixture f;
   downloadPages(f.ctx);
-  EXPECT_EQ(f.state.log.substr(f.state.log.rfind("\r\n\r\n")), G("\r\n\r\n下载网页文档完成，共下载文档0个"));
+  EXPECT_EQ(f.state.log.substr(f.state.log.rfind("\r\n\r\n")),
+            G("\r\n\r\n下载网页文档完成，共下载文档0个"));
   f.addRecords({"9"});
   f.makeFolders({"9"});
   f.state.pagePrefix = "http://other/p/";
@@ -179,8 +183,10 @@ TEST(DownloadPages, EditedPrefixIsUsedAndEmptyIndexFetchesNothing) {
 TEST(DownloadPages, OddFolderNamesAndServerFaultsAgainstTheLocalWorkshop) {
   for (const int transfers : {1, 8}) {
     test::TempDir root;
-    const std::vector<std::string> names = {"a b", "x#y", "50%", "q?id=1", "中文 模组", "404", "reset", "three"};
-    for (const auto& n : names) root.write("pages/" + n + ".html", "<html>page of " + n + "</html>\n");
+    const std::vector<std::string> names = {"a b",       "x#y", "50%",   "q?id=1",
+                                            "中文 模组", "404", "reset", "three"};
+    for (const auto& n : names)
+      root.write("pages/" + n + ".html", "<html>page of " + n + "</html>\n");
     root.write("pages/1.html", "<html>not this one</html>\n");
     tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
     server.setBehaviour("404", tools::Behaviour::NotFound);
@@ -205,8 +211,10 @@ TEST(DownloadPages, OddFolderNamesAndServerFaultsAgainstTheLocalWorkshop) {
     EXPECT_EQ(f.read(f.page("404")), "<html><body>404 Not Found</body></html>\n");
     EXPECT_FALSE(fileExists(f.page("reset")));
     EXPECT_FALSE(fileExists(f.page("three")));
-    EXPECT_NE(f.state.log.find(G("共下载文档8个\r\n\r\n其中下载失败2个，序号是：\r\n7，8\r\n\r\n编码是：\r\nreset，three")),
-              std::string::npos);
+    EXPECT_NE(
+        f.state.log.find(G(
+            "共下载文档8个\r\n\r\n其中下载失败2个，序号是：\r\n7，8\r\n\r\n编码是：\r\nreset，three")),
+        std::string::npos);
     for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
       EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
     if (transfers == 1) {

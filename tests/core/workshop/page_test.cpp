@@ -31,12 +31,12 @@ TEST(PageSearch, IgnoresAsciiCaseOnly) {
       {"xx VAR Session_ID = 1", "var session_id", 3},
       {"var session_id", "var session_id", 0},
       {"var session_i", "var session_id", std::string::npos},
-      {"aaab", "aab", 1},                       // a partial match right before the real one
+      {"aaab", "aab", 1},  // a partial match right before the real one
       {"abcabd", "ABD", 3},
       {"\xC3\xA9", "\xC3\x89", std::string::npos},  // é and É are not folded
-      {"[\x7B]", "{", 1},                        // '{' is not a folded '['
-      {"@`", "`", 1},                            // nor '`' a folded '@'
-      {"x\0y"s, "\0Y"s, 1},                      // NUL bytes are ordinary bytes
+      {"[\x7B]", "{", 1},                           // '{' is not a folded '['
+      {"@`", "`", 1},                               // nor '`' a folded '@'
+      {"x\0y"s, "\0Y"s, 1},                         // NUL bytes are ordinary bytes
       {"", "a", std::string::npos},
       {"abc", "", 0},
   };
@@ -77,8 +77,8 @@ TEST(PageCut, BytesAToBClampAsDocumented) {
     long long a, b;
     std::string want;
   } cases[] = {
-      {1, 5, "hello"}, {2, 3, "el"},  {5, 5, "o"},   {4, 99, "lo"}, {0, 3, ""},
-      {-12, 3, ""},    {6, 9, ""},    {3, 2, ""},    {1, -7, ""},
+      {1, 5, "hello"}, {2, 3, "el"}, {5, 5, "o"}, {4, 99, "lo"}, {0, 3, ""},
+      {-12, 3, ""},    {6, 9, ""},   {3, 2, ""},  {1, -7, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(page::bytes("hello", c.a, c.b), c.want) << c.a << " to " << c.b;
@@ -127,69 +127,78 @@ const std::string kImage = "<link rel=\"image_src\" href=\"";
 const std::string k16 = "</a></div>......";  // sixteen bytes
 
 TEST(PageCut, Name) {
-  checkCuts(page::name, {
-      {"plain", "x\n" + kTitle + "Foo</title>\ny", true, "Foo"},
-      {"starts at byte 26 of the line", "\t" + kTitle + "Foo</title>", true, " Foo"},
-      {"any letter case", "<TITLE>steam workshop :: Foo</TITLE>", true, "Foo"},
-      {"CR LF page", kTitle + "Foo</title>\r\nnext", true, "Foo"},
-      {"33 bytes: empty", kTitle + "</title>", true, ""},
-      {"34 bytes: one byte", kTitle + "F</title>", true, "F"},
-      {"first title line only", kTitle + "One</title>\n" + kTitle + "Two</title>", true, "One"},
-      {"no title line", "<title>Steam Workshop:: Foo</title>", false, ""},
-      {"empty page", "", false, ""},
-      // A marker right after a high byte and a line feed right after one are
-      // read as they are.
-      {"after high bytes", "\xE4\xB8\n\xC3" + kTitle + "\xE5\x90\x8D</title>", true,
-       " \xE5\x90\x8D"},
-      {"NUL bytes", "\0\0\n"s + kTitle + "A\0B</title>"s, true, "A\0B"s},
-  });
+  checkCuts(
+      page::name,
+      {
+          {"plain", "x\n" + kTitle + "Foo</title>\ny", true, "Foo"},
+          {"starts at byte 26 of the line", "\t" + kTitle + "Foo</title>", true, " Foo"},
+          {"any letter case", "<TITLE>steam workshop :: Foo</TITLE>", true, "Foo"},
+          {"CR LF page", kTitle + "Foo</title>\r\nnext", true, "Foo"},
+          {"33 bytes: empty", kTitle + "</title>", true, ""},
+          {"34 bytes: one byte", kTitle + "F</title>", true, "F"},
+          {"first title line only", kTitle + "One</title>\n" + kTitle + "Two</title>", true, "One"},
+          {"no title line", "<title>Steam Workshop:: Foo</title>", false, ""},
+          {"empty page", "", false, ""},
+          // A marker right after a high byte and a line feed right after one are
+          // read as they are.
+          {"after high bytes", "\xE4\xB8\n\xC3" + kTitle + "\xE5\x90\x8D</title>", true,
+           " \xE5\x90\x8D"},
+          {"NUL bytes", "\0\0\n"s + kTitle + "A\0B</title>"s, true, "A\0B"s},
+      });
 }
 
 TEST(PageCut, Author) {
   const std::string line = kAuthorLine + "<a href=\"x?" + kApp + "Tom" + k16;
-  checkCuts(page::author, {
-      {"after the app id up to the last 16 bytes", "a\n" + line + "\nb", true, "Tom"},
-      {"any letter case", "<DIV CLASS=\"LINKAUTHOR\">APPID=255710\">Tom" + k16, true, "Tom"},
-      // Without the app id the piece starts at byte 13 of the line.
-      {"no app id", kAuthorLine + "Tom" + k16, true, (kAuthorLine + "Tom").substr(12)},
-      {"line too short", kAuthorLine + kApp, true, ""},
-      {"no author line", "<div class=\"linkauthor\" >", false, ""},
-  });
+  checkCuts(
+      page::author,
+      {
+          {"after the app id up to the last 16 bytes", "a\n" + line + "\nb", true, "Tom"},
+          {"any letter case", "<DIV CLASS=\"LINKAUTHOR\">APPID=255710\">Tom" + k16, true, "Tom"},
+          // Without the app id the piece starts at byte 13 of the line.
+          {"no app id", kAuthorLine + "Tom" + k16, true, (kAuthorLine + "Tom").substr(12)},
+          {"line too short", kAuthorLine + kApp, true, ""},
+          {"no author line", "<div class=\"linkauthor\" >", false, ""},
+      });
 }
 
 TEST(PageCut, Description) {
   const std::string tail = "</div>";  // six bytes
-  checkCuts(page::description, {
-      {"second line after the marker", kDetail + "\nskip\n<div id=\"d\">Hello<br>World" + tail + "\nz",
-       true, "Hello<br>World"},
-      {"CR LF page", kDetail + "\r\nskip\r\n<div id=\"d\">Hi" + tail + "\r\n", true, "Hi"},
-      {"no quote and bracket: from byte 1", kDetail + "\n\nHello" + tail, true, "Hello"},
-      {"one line follows", kDetail + "\n<div id=\"d\">Hello" + tail, true, ""},
-      {"marker on the last line", "x\n" + kDetail, true, ""},
-      {"marker on the last line, line feed after it", kDetail + "\n", true, ""},
-      {"empty second line", kDetail + "\nskip\n\nnot this", true, ""},
-      {"no marker", "<div class=\"detailBox\">\n\n\">x" + tail, false, ""},
-  });
+  checkCuts(
+      page::description,
+      {
+          {"second line after the marker",
+           kDetail + "\nskip\n<div id=\"d\">Hello<br>World" + tail + "\nz", true, "Hello<br>World"},
+          {"CR LF page", kDetail + "\r\nskip\r\n<div id=\"d\">Hi" + tail + "\r\n", true, "Hi"},
+          {"no quote and bracket: from byte 1", kDetail + "\n\nHello" + tail, true, "Hello"},
+          {"one line follows", kDetail + "\n<div id=\"d\">Hello" + tail, true, ""},
+          {"marker on the last line", "x\n" + kDetail, true, ""},
+          {"marker on the last line, line feed after it", kDetail + "\n", true, ""},
+          {"empty second line", kDetail + "\nskip\n\nnot this", true, ""},
+          {"no marker", "<div class=\"detailBox\">\n\n\">x" + tail, false, ""},
+      });
 }
 
 TEST(PageCut, PreviewAddress) {
   const std::string addr(50, 'u');
   const std::string tail20 = "/\" />               ";  // twenty bytes
   ASSERT_EQ(tail20.size(), 20u);
-  checkCuts(page::previewAddress, {
-      {"28 + 50 + 20 bytes", "<html>\n" + kImage + addr + tail20 + "\n", true, addr},
-      {"capital letters", "<LINK REL=\"IMAGE_SRC\" HREF=\"" + addr + tail20, true, addr},
-      {"indented: today's layout, up to the closing quote", "\t" + kImage + addr + tail20, true, addr + "/"},
-      {"indented with a query: up to the / before it",
-       "\t\t" + kImage + "https://images.steamusercontent.com/ugc/1/AB/?imw=512&amp;x=1\">", true,
-       "https://images.steamusercontent.com/ugc/1/AB/"},
-      {"indented, no closing quote", "\t" + kImage + "https://x/ugc/1/", false, ""},
-      {"a later line that starts with it", "\t" + kImage + "a" + tail20 + "\r\n" + kImage + addr + tail20,
-       true, addr},
-      {"line shorter than 49 bytes", kImage + tail20, true, ""},
-      {"raw bytes kept", kImage + "\xE5\x9B\xBE" + tail20, true, "\xE5\x9B\xBE"},
-      {"empty page", "", false, ""},
-  });
+  checkCuts(
+      page::previewAddress,
+      {
+          {"28 + 50 + 20 bytes", "<html>\n" + kImage + addr + tail20 + "\n", true, addr},
+          {"capital letters", "<LINK REL=\"IMAGE_SRC\" HREF=\"" + addr + tail20, true, addr},
+          {"indented: today's layout, up to the closing quote", "\t" + kImage + addr + tail20, true,
+           addr + "/"},
+          {"indented with a query: up to the / before it",
+           "\t\t" + kImage + "https://images.steamusercontent.com/ugc/1/AB/?imw=512&amp;x=1\">",
+           true, "https://images.steamusercontent.com/ugc/1/AB/"},
+          {"indented, no closing quote", "\t" + kImage + "https://x/ugc/1/", false, ""},
+          {"a later line that starts with it",
+           "\t" + kImage + "a" + tail20 + "\r\n" + kImage + addr + tail20, true, addr},
+          {"line shorter than 49 bytes", kImage + tail20, true, ""},
+          {"raw bytes kept", kImage + "\xE5\x9B\xBE" + tail20, true, "\xE5\x9B\xBE"},
+          {"empty page", "", false, ""},
+      });
 }
 
 TEST(PageCut, ValidityNeedsTheSessionMarkerAnywhere) {
@@ -206,10 +215,14 @@ TEST(PageCut, ConvertingCutPiecesGivesDefinedText) {
     std::string utf8, gbkWanted;
   } cases[] = {
       {"名称", "\xC3\xFB\xB3\xC6"},
-      {"\xE5\x90\x8D\xE7\xA7", "\xC3\xFB?"},          // cut inside the last character
-      {"\xA7\xB0" "abc", "??abc"},                              // starts inside a character
-      {"A\xF0\x9F\x98\x80" "B", "A?B"},                        // an emoji GBK cannot hold
-      {"\xFF\xFE", "??"},                                       // not UTF-8 at all
+      {"\xE5\x90\x8D\xE7\xA7", "\xC3\xFB?"},  // cut inside the last character
+      {"\xA7\xB0"
+       "abc",
+       "??abc"},  // starts inside a character
+      {"A\xF0\x9F\x98\x80"
+       "B",
+       "A?B"},             // an emoji GBK cannot hold
+      {"\xFF\xFE", "??"},  // not UTF-8 at all
       {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "\xA5\xC6\xA5\xB9\xA5\xC8"},  // kana are in GBK
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToGbk(c.utf8), c.gbkWanted) << c.utf8;

@@ -18,8 +18,9 @@ TEST_F(ExtractPreviewAddressesTest, StoresTheAddressAsThePageHasIt) {
   p.image = "https://img.example/ugc/\xE5\x9B\xBE/AbC/";  // raw UTF-8 bytes stay raw
   page("1", makePage(p));
   // Today's layout: the line is indented and the address ends before its query.
-  page("2", "<html>\n\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/77/H/"
-            "?imw=512&amp;&amp;ima=fit\">\n");
+  page("2",
+       "<html>\n\t\t\t<link rel=\"image_src\" href=\"https://images.steamusercontent.com/ugc/77/H/"
+       "?imw=512&amp;&amp;ima=fit\">\n");
   // 3: no page file.
   page("4", makePage(PageParts{}));
   set(4, field::kImageUrl, std::string("kept"));

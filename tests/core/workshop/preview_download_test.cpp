@@ -80,7 +80,8 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
       {"failures down to the bare address", Present, fail, fail, "JPG3", 3, "JPG3", false},
       {"nothing anywhere", Present, fail, "", fail, 3, std::nullopt, true},
       {"gone: counted, never fetched, not listed", Gone, "JPG1", "x", "x", 0, std::nullopt, false},
-      {"folder missing: picture cannot be stored", Missing, "JPG1", "x", "x", 1, std::nullopt, false},
+      {"folder missing: picture cannot be stored", Missing, "JPG1", "x", "x", 1, std::nullopt,
+       false},
       {"folder missing and empty reply", Missing, fail, "x", "x", 1, std::nullopt, false},
       {"read-only folder and empty reply", ReadOnly, fail, "x", "x", 1, std::nullopt, false},
   };
@@ -90,8 +91,9 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
     PreviewFixture f;
     f.add({{"10", a}});
     if (c.folder == ReadOnly)
-      fs::permissions(nativePath(f.ctx.modFolder("10")), fs::perms::owner_write | fs::perms::group_write |
-                      fs::perms::others_write, fs::perm_options::remove);
+      fs::permissions(nativePath(f.ctx.modFolder("10")),
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
     if (c.folder == Missing) fs::remove_all(nativePath(f.ctx.modFolder("10")));
     if (c.folder == Gone) f.markGone(1);
     if (c.big) f.http.replies[a + kBig] = *c.big;
@@ -102,7 +104,8 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
 
     EXPECT_EQ(f.http.requested.size(), c.requests) << c.what;
     const std::vector<std::string> order = {a + kBig, a + kSmall, a};
-    for (size_t i = 0; i < f.http.requested.size() && i < 3; ++i) EXPECT_EQ(f.http.requested[i], order[i]) << c.what;
+    for (size_t i = 0; i < f.http.requested.size() && i < 3; ++i)
+      EXPECT_EQ(f.http.requested[i], order[i]) << c.what;
     if (c.file) {
       EXPECT_EQ(f.read(f.jpg("10")), *c.file) << c.what;
     } else {
@@ -116,7 +119,11 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
 
 TEST(DownloadPreviews, SkipsMissingAddressesAndExistingPicturesAndListsFailuresInOrder) {
   PreviewFixture f;
-  f.add({{"1", ""}, {"2", "http://i/2/"}, {"3", "http://i/3/"}, {"4", "http://i/4/"}, {"5", "http://i/5/"}});
+  f.add({{"1", ""},
+         {"2", "http://i/2/"},
+         {"3", "http://i/3/"},
+         {"4", "http://i/4/"},
+         {"5", "http://i/5/"}});
   f.dir.write("2/2.jpg", "old picture");
   f.http.replies["http://i/4/" + kBig] = "JPG4";
   downloadPreviews(f.ctx);
@@ -152,7 +159,8 @@ TEST(DownloadPreviews, CancelChangesNothing) {
 // connection leaves no partial picture.
 TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
   test::TempDir root;
-  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d e.jpg"}) root.write(std::string("images/") + n, std::string("JPEG of ") + n);
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d e.jpg"})
+    root.write(std::string("images/") + n, std::string("JPEG of ") + n);
   tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
   server.setBehaviour("a.jpg/" + kBig, tools::Behaviour::Empty);
   server.setBehaviour("b.jpg", tools::Behaviour::NotFound);
@@ -164,7 +172,10 @@ TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
   f.ctx.http = http.get();
   const std::string img = server.imagePrefix();
   // Addresses are stored as cut from the page: raw bytes, a space included.
-  f.add({{"1", img + "a.jpg/"}, {"2", img + "b.jpg/"}, {"3", img + "c.jpg/"}, {"4", img + "d e.jpg/"}});
+  f.add({{"1", img + "a.jpg/"},
+         {"2", img + "b.jpg/"},
+         {"3", img + "c.jpg/"},
+         {"4", img + "d e.jpg/"}});
   downloadPreviews(f.ctx);
 
   EXPECT_EQ(f.read(f.jpg("1")), "JPEG of a.jpg");

@@ -20,9 +20,9 @@ namespace qlx::test {
 class ScriptedHttp : public HttpClient {
  public:
   std::map<std::string, std::string> replies;
-  std::map<std::string, long> statuses;             // 200 when not named
-  std::map<std::string, long long> retryAfterMs;    // none when not named
-  std::set<std::string> stalls;                     // fail after everything else
+  std::map<std::string, long> statuses;           // 200 when not named
+  std::map<std::string, long long> retryAfterMs;  // none when not named
+  std::set<std::string> stalls;                   // fail after everything else
   std::vector<std::string> requested;
   int idleCallsPerRequest = 0;
   size_t peakInFlight = 0;
@@ -59,7 +59,8 @@ class ScriptedHttp : public HttpClient {
       flight_.emplace_back(tag, url);
       if (flight_.size() > http_.peakInFlight) http_.peakInFlight = flight_.size();
     }
-    void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int, const std::function<void()>& idle) override {
+    void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int,
+              const std::function<void()>& idle) override {
       if (flight_.empty()) return;
       size_t pick = flight_.size() - 1;
       while (pick > 0 && http_.stalls.count(flight_[pick].second)) --pick;

@@ -29,7 +29,8 @@ TEST(WebApiAddress, SettingsFileOrTheWorkshopsOwn) {
   EXPECT_EQ(webapi::address(dir.str()), webapi::kDefaultAddress);
   dir.write("qinglanxia.ini", "[downloads]\r\ntransfers=4\r\n");
   EXPECT_EQ(webapi::address(dir.str()), webapi::kDefaultAddress);
-  dir.write("qinglanxia.ini", "[downloads]\r\ntransfers=4\r\n[webapi]\r\naddress = http://127.0.0.1:8765/x/\r\n");
+  dir.write("qinglanxia.ini",
+            "[downloads]\r\ntransfers=4\r\n[webapi]\r\naddress = http://127.0.0.1:8765/x/\r\n");
   EXPECT_EQ(webapi::address(dir.str()), "http://127.0.0.1:8765/x/");
 }
 
@@ -85,7 +86,7 @@ TEST(WebApiReply, EntriesWithoutIdOrResultAreLeftOut) {
       "not an object",
       {"publishedfileid":4,"result":2},
       {"publishedfileid":"5","result":1,"title":7,"tags":"Mod","time_updated":"1600000000"}]}})",
-                                  d));
+                                 d));
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].id, "4");  // a number is taken as its digits
   EXPECT_EQ(d[0].result, 2);
@@ -120,8 +121,10 @@ TEST(WebApiPreviewAddress, KeptUpToTheSlashBeforeTheQuery) {
   } cases[] = {
       {"https://images.steamusercontent.com/ugc/123/ABCDEF/?imw=637&imh=358",
        "https://images.steamusercontent.com/ugc/123/ABCDEF/"},
-      {"https://images.steamusercontent.com/ugc/123/ABCDEF/", "https://images.steamusercontent.com/ugc/123/ABCDEF/"},
-      {"https://steamuserimages-a.akamaihd.net/ugc/1/AB/", "https://steamuserimages-a.akamaihd.net/ugc/1/AB/"},
+      {"https://images.steamusercontent.com/ugc/123/ABCDEF/",
+       "https://images.steamusercontent.com/ugc/123/ABCDEF/"},
+      {"https://steamuserimages-a.akamaihd.net/ugc/1/AB/",
+       "https://steamuserimages-a.akamaihd.net/ugc/1/AB/"},
       {"https://h/ugc/1/AB?x=/y", "https://h/ugc/1/"},
       {"AB?x=/y", ""},
       {"", ""},

@@ -43,10 +43,11 @@ struct WebApiFixture : test::EditFixture {
     return codes;
   }
   void found(const std::string& code, int i) {
-    server.setApiItem(R"({"publishedfileid":")" + code + R"(","result":1,"title":"Item )" + code +
-                      R"(","description":"one\ntwo","preview_url":"http://pictures.localhost/ugc/)" + code +
-                      R"(/0/?imw=637","time_updated":)" + std::to_string(1600000000 + i) +
-                      R"(,"tags":[{"tag":"Mod"},{"tag":"Road"}],"creator":"76561198000000000"})");
+    server.setApiItem(
+        R"({"publishedfileid":")" + code + R"(","result":1,"title":"Item )" + code +
+        R"(","description":"one\ntwo","preview_url":"http://pictures.localhost/ugc/)" + code +
+        R"(/0/?imw=637","time_updated":)" + std::to_string(1600000000 + i) +
+        R"(,"tags":[{"tag":"Mod"},{"tag":"Road"}],"creator":"76561198000000000"})");
   }
   IndexRecord record(int k) {
     IndexStore store;
@@ -107,17 +108,20 @@ TEST(UpdateFromWebApi, BatchesOfAtMostAHundredIds) {
       const IndexRecord& r = all[static_cast<size_t>(i)];
       EXPECT_EQ(r.name, "Item " + codes[static_cast<size_t>(i)]);
       EXPECT_EQ(r.description(), "one<br>two");
-      EXPECT_EQ(r.imageUrl, "http://pictures.localhost/ugc/" + codes[static_cast<size_t>(i)] + "/0/");
+      EXPECT_EQ(r.imageUrl,
+                "http://pictures.localhost/ugc/" + codes[static_cast<size_t>(i)] + "/0/");
       EXPECT_EQ(r.mainType, "Mod");
       EXPECT_EQ(r.tags[0], "Road");
-      EXPECT_EQ(r.updated, localDateTime(std::chrono::system_clock::time_point(std::chrono::seconds(1600000000 + i))));
+      EXPECT_EQ(r.updated, localDateTime(std::chrono::system_clock::time_point(
+                               std::chrono::seconds(1600000000 + i))));
       // The main list's cells show the same values.
-      for (const int fno : {field::kName, field::kImageUrl, field::kGone, field::kDesc1, field::kMainType,
-                            field::kTag1, field::kUpdated})
+      for (const int fno : {field::kName, field::kImageUrl, field::kGone, field::kDesc1,
+                            field::kMainType, field::kTag1, field::kUpdated})
         EXPECT_EQ(f.state.list.cell(i, fno - 1), r.text(fno)) << fno;
     }
     const std::string n = std::to_string(c.items);
-    EXPECT_NE(f.state.log.find(G("从创意工坊接口更新信息完成，共请求") + n + G("个，更新") + n), std::string::npos);
+    EXPECT_NE(f.state.log.find(G("从创意工坊接口更新信息完成，共请求") + n + G("个，更新") + n),
+              std::string::npos);
     EXPECT_EQ(f.state.log.find(G("其中下载失败")), std::string::npos);
     EXPECT_FALSE(f.state.statusVisible);
     EXPECT_EQ(f.port.calls.front(), "lock");
@@ -145,7 +149,8 @@ TEST(UpdateFromWebApi, FoundGoneBannedAndOddCodesCountedAndListed) {
   EXPECT_EQ(all[0].name, "old");  // a name already there stays
   EXPECT_EQ(f.state.list.cell(1, field::kGone - 1), G("真"));
   EXPECT_EQ(f.state.list.cell(2, field::kGone - 1), G("假"));
-  EXPECT_NE(f.state.log.find(G("共请求6个，更新5个，其中已失效1个")), std::string::npos) << f.state.log;
+  EXPECT_NE(f.state.log.find(G("共请求6个，更新5个，其中已失效1个")), std::string::npos)
+      << f.state.log;
   EXPECT_NE(f.state.log.find(failures(codes, 4, 4)), std::string::npos);
 }
 
@@ -166,7 +171,8 @@ TEST(UpdateFromWebApi, AFaultyReplyLeavesItsBatchAsItWas) {
     const auto after = f.records();
     for (size_t i = 0; i < 100; ++i) EXPECT_FALSE(after[i].gone) << i;
     for (size_t i = 100; i < 150; ++i)
-      for (int fno = 1; fno <= field::kCount; ++fno) ASSERT_EQ(after[i].get(fno), before[i].get(fno)) << i;
+      for (int fno = 1; fno <= field::kCount; ++fno)
+        ASSERT_EQ(after[i].get(fno), before[i].get(fno)) << i;
     EXPECT_EQ(f.state.list.cell(120, field::kGone - 1), cellBefore);
     EXPECT_NE(f.state.log.find(G("共请求150个，更新100个")), std::string::npos);
     EXPECT_NE(f.state.log.find(failures(codes, 101, 150)), std::string::npos);
@@ -226,7 +232,9 @@ TEST(UpdateFromWebApi, ItemsWithoutAnAnswerOrARecordFail) {
   store.goTo(4);
   EXPECT_EQ(store.currentRecord().name, "Nine");
   store.close();
-  EXPECT_NE(f.state.log.find(op::failureList({"2", "3", "5"}, {"8", "abc", "77"})), std::string::npos) << f.state.log;
+  EXPECT_NE(f.state.log.find(op::failureList({"2", "3", "5"}, {"8", "abc", "77"})),
+            std::string::npos)
+      << f.state.log;
 
   // Without a client that can post every item fails and nothing changes.
   test::MainFixture g;
@@ -269,7 +277,9 @@ TEST(UpdateFromWebApi, ClosingAWindowAbandonsTheStalledBatchAndKeepsWhatWasAppli
   EXPECT_EQ(all[99].name, "Item " + codes[99]);
   EXPECT_EQ(all[100].name, "");
   EXPECT_EQ(f.state.list.cell(100, field::kName - 1), "");
-  EXPECT_NE(f.state.log.find(G("共请求100个，更新100个，其中已失效0个（已中止）")), std::string::npos) << f.state.log;
+  EXPECT_NE(f.state.log.find(G("共请求100个，更新100个，其中已失效0个（已中止）")),
+            std::string::npos)
+      << f.state.log;
   f.server.stop();
 }
 
@@ -284,7 +294,8 @@ TEST(UpdateFromWebApi, EditListCellsFollowTheRecordOfEachRow) {
   }
   ListState& list = f.editState.list;
   list.reorder({3, 2, 1, 0});  // sorted the other way
-  list.setCell(1, editcol::kSeq, "4");  // a number that now holds another MOD: found by its code (record 3)
+  list.setCell(1, editcol::kSeq,
+               "4");  // a number that now holds another MOD: found by its code (record 3)
   list.setMarked(1, true);
   list.setMarked(3, true);  // record 1
   list.setCell(3, editcol::kAuthor, "kept");

@@ -43,7 +43,7 @@ struct WorkshopFixture {
 // Pieces of a realistic page, one element per line.
 struct PageParts {
   bool live = true;
-  std::string name = "Foo";          // UTF-8
+  std::string name = "Foo";  // UTF-8
   std::string author = "Tom";
   std::string description = "Hello<br>World";
   std::string image = "https://images.example/ugc/123/ABC/";
@@ -56,10 +56,13 @@ inline std::string makePage(const PageParts& p) {
   s += "<link rel=\"image_src\" href=\"" + p.image + "\">" + std::string(18, ' ') + "\r\n";
   if (p.live) s += "\t<script>\r\n\t\tvar session_id = \"abc\";\r\n\t</script>\r\n";
   s += "</head>\r\n<body>\r\n";
-  s += "\t<div class=\"linkAuthor\"><a href=\"https://example/id/x/myworkshopfiles/?appid=255710\">" +
-       p.author + "</a>      </div>\r\n";  // sixteen bytes after the name
-  s += "\t<div class=\"detailBox altFooter\">\r\n\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>\r\n";
-  s += "\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + p.description + "</div>\r\n";
+  s +=
+      "\t<div class=\"linkAuthor\"><a href=\"https://example/id/x/myworkshopfiles/?appid=255710\">" +
+      p.author + "</a>      </div>\r\n";  // sixteen bytes after the name
+  s +=
+      "\t<div class=\"detailBox altFooter\">\r\n\t\t<div class=\"workshopItemDescriptionTitle\">Description</div>\r\n";
+  s += "\t\t<div class=\"workshopItemDescription\" id=\"highlightContent\">" + p.description +
+       "</div>\r\n";
   s += "</body>\r\n</html>\r\n";
   return s;
 }

@@ -24,7 +24,8 @@ RunDir::RunDir(const std::vector<std::string>& codes, bool withIndex, bool withS
   if (withSettings) {
     QFile f(dir_.path() + QStringLiteral("/ZEZuroz.txt"));
     f.open(QIODevice::WriteOnly);
-    f.write(QByteArray::fromStdString(fromQ(contentFolder())) + "\r\nhttp://127.0.0.1:9/page?id=\r\n");
+    f.write(QByteArray::fromStdString(fromQ(contentFolder())) +
+            "\r\nhttp://127.0.0.1:9/page?id=\r\n");
   }
 }
 

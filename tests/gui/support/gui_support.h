@@ -39,7 +39,8 @@ struct ModalSeen {
 // opens the box; keep the returned object alive until then.
 std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButton button);
 // Answers every message box that appears, in order, with these buttons.
-std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons);
+std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
+    std::vector<QMessageBox::StandardButton> buttons);
 
 // A started MainWindow over a run directory, its final pause shortened.
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http = nullptr);
