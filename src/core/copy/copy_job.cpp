@@ -228,7 +228,7 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   if (failures > 0) {
     logText += gbk("\r\n失败文件：\r\n");
     for (size_t n = 0; n < failedSources.size(); ++n)
-      logText += num(static_cast<long long>(n + 1)) + "." + failedSources[n] + "\r\n";
+      logText += num(static_cast<long long>(n) + 1) + "." + failedSources[n] + "\r\n";
   }
   post([view, summary, logText] {
     if (view.kind != CopyWindow::Picture) *view.status = summary;

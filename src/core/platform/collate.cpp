@@ -11,24 +11,26 @@
 namespace qlx {
 namespace {
 
+// The Chinese collator: pinyin order, with scripts in their common order as
+// the system's comparison has them (digits and Latin letters before Chinese
+// characters). Null when ICU cannot make one.
+std::unique_ptr<icu::Collator> makeCollator() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale chinese("zh");
+  std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(chinese, status));
+  if (U_FAILURE(status) || !made) return nullptr;
+  const int32_t none = UCOL_REORDER_CODE_NONE;
+  made->setReorderCodes(&none, 1, status);
+  return made;
+}
+
 // One collator per thread: an ICU collator is not safe to share while it
 // is used.
 icu::Collator* collator() {
-  thread_local std::unique_ptr<icu::Collator> c = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale("zh"), status));
-    if (U_FAILURE(status)) {
-      made.reset();
-      return made;
-    }
-    // Chinese keeps its pinyin order, but scripts come in their common
-    // order, as the system's comparison has them: digits and Latin letters
-    // before Chinese characters.
-    const int32_t none = UCOL_REORDER_CODE_NONE;
-    made->setReorderCodes(&none, 1, status);
-    return made;
-  }();
-  return c.get();
+  thread_local const std::unique_ptr<icu::Collator> c = makeCollator();
+  // The analyzer does not follow the thread_local's one-time initialisation
+  // and takes the pointer for one already freed.
+  return c.get();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 icu::UnicodeString unicode(std::string_view gbkText) {

@@ -27,7 +27,7 @@ uint32_t rotl(uint32_t x, uint32_t c) { return (x << c) | (x >> (32 - c)); }
 
 void block(std::array<uint32_t, 4>& h, const unsigned char* p) {
   uint32_t m[16];
-  for (int i = 0; i < 16; ++i)
+  for (size_t i = 0; i < 16; ++i)
     m[i] = uint32_t{p[i * 4]} | uint32_t{p[i * 4 + 1]} << 8 | uint32_t{p[i * 4 + 2]} << 16 |
            uint32_t{p[i * 4 + 3]} << 24;
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3];

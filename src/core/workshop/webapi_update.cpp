@@ -130,7 +130,7 @@ void run(Target& t, MainContext& main) {
     }
     const size_t first = b * webapi::kMaxIdsPerRequest;
     const size_t end = std::min(asked.size(), first + webapi::kMaxIdsPerRequest);
-    t.setStatus(kWorking + num(static_cast<long long>(b + 1)) + kOf +
+    t.setStatus(kWorking + num(static_cast<long long>(b) + 1) + kOf +
                 num(static_cast<long long>(batches)) + kBatches);
     ids.clear();
     for (size_t i = first; i < end; ++i) ids.push_back(asked[i]->code);
