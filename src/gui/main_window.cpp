@@ -578,16 +578,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // The other windows go with it (their copies stop without a question).
-  delete pictureWindow_.data();
-  delete editWindow_.data();
-  event->accept();
-  // The program ends with MainWindow: EditWindow goes with it (no handler of
-  // its own is running now, those count in busy too).
-  if (editWindow_) {
-    editWindow_->hide();
-    editWindow_->deleteLater();
+  // The program ends with MainWindow: the other windows close first, each
+  // asking about a copy of its own that still runs (no handler of theirs is
+  // running now: those count in busy too).
+  for (QWidget* other :
+       {static_cast<QWidget*>(editWindow_.data()), static_cast<QWidget*>(pictureWindow_.data())}) {
+    if (other && !other->close()) {
+      event->ignore();
+      return;
+    }
   }
+  event->accept();
 }
 
 }  // namespace qlx

@@ -27,6 +27,7 @@ class CopyWindowTest : public QObject {
   void picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarget();
   void mainWindowCopyThroughTheFolderDialogReportsAndHides();
   void escPausesAndCancelsAndClosingAsksFirst();
+  void closingTheProgramAsksAboutEditWindowsCopy();
 };
 
 namespace {
@@ -193,6 +194,39 @@ void CopyWindowTest::escPausesAndCancelsAndClosingAsksFirst() {
   asked = answerMessageBoxes({QMessageBox::Yes});
   QVERIFY(w->close());
   QVERIFY(!w->copy().job().hasWorker());
+  w.reset();
+  QVERIFY(!fs::exists(local(target) / "5001" / "big.bin"));
+}
+
+// The program ends with MainWindow: a copy running in EditWindow is asked
+// about first, and No keeps both windows and the copy.
+void CopyWindowTest::closingTheProgramAsksAboutEditWindowsCopy() {
+  RunDir dir({"5001"});
+  fs::create_directories(local(dir.contentFolder()) / "5001");
+  std::ofstream(local(dir.contentFolder()) / "5001" / "big.bin").close();
+  fs::resize_file(local(dir.contentFolder()) / "5001" / "big.bin", 3ll << 30);
+  const QString target = dir.path() + QStringLiteral("/out");
+  QDir().mkpath(target);
+  auto w = startMainWindow(dir.path());
+  QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
+  QPointer<EditWindow> e = w->editWindow();
+  QVERIFY(e);
+  e->state().list.setMarked(0, true);
+  e->render();
+  answerFolderDialog(target);
+  auto confirmed = answerNextMessageBox(QMessageBox::Ok);
+  auto* copyButton = child<QPushButton>(e, "按钮_复制到");
+  QTest::mouseClick(copyButton, Qt::LeftButton);
+  QVERIFY(!copyButton->isEnabled());
+
+  auto asked = answerMessageBoxes({QMessageBox::No});
+  QVERIFY(!w->close());
+  QCOMPARE(asked->size(), size_t{1});
+  QVERIFY(e);
+  QVERIFY(!copyButton->isEnabled());
+  asked = answerMessageBoxes({QMessageBox::Yes});
+  QVERIFY(w->close());
+  QTRY_VERIFY(!e);
   w.reset();
   QVERIFY(!fs::exists(local(target) / "5001" / "big.bin"));
 }
