@@ -139,6 +139,9 @@ EditWindow::~EditWindow() {
   for (QLineEdit* box : {minHours_, maxHours_}) box->removeEventFilter(this);
   binding_->onUserCurrentRow({});
   binding_->onDoubleClick({});
+  // The list view asks its model (over this window's state) while it is
+  // hidden and destroyed: it goes before the state does.
+  delete binding_->view();
 }
 
 QWidget* EditWindow::control(const char* name) const {

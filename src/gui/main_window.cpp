@@ -175,6 +175,9 @@ MainWindow::~MainWindow() {
   delete pictureWindow_.data();
   delete editWindow_.data();
   copy_->shutDown();
+  // The list view asks its model (over this window's state) while it is
+  // hidden and destroyed: it goes before the state does.
+  delete list_;
 }
 
 QWidget* MainWindow::control(const char* name) const {
