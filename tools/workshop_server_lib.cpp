@@ -246,11 +246,6 @@ bool WorkshopServer::stallOrStop() {
                             [this] { return stopping_; });
 }
 
-bool WorkshopServer::waitOrStop(int ms) {
-  std::unique_lock lock(mutex_);
-  return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
-}
-
 bool WorkshopServer::start() {
   {
     // The interface's items: a JSON array of detail objects.

@@ -122,7 +122,6 @@ class WorkshopServer {
   Behaviour behaviourFor(const std::string& key, const std::string& other) const;
   void record(const std::string& target, const std::string& remoteAddr, int remotePort);
   bool stallOrStop();
-  bool waitOrStop(int ms);
   std::string apiReply(const std::vector<std::string>& ids, Behaviour& batch);
 
   WorkshopServerOptions options_;

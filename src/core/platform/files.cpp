@@ -86,22 +86,26 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes) {
   return ok;
 }
 
+namespace {
+// Writes every byte to an open file; false on the first failed write.
+bool writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+}  // namespace
+
 bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   const fs::path target = nativePath(path);
   fs::path tmp = target;
   tmp += ".part";
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
+  bool ok = writeAll(fd, bytes);
   // On the disk before the rename: after a power cut the real name holds
   // the whole new file or no new file, never an empty one.
   if (ok && ::fsync(fd) != 0) ok = false;
@@ -124,16 +128,7 @@ bool FileBatch::write(std::string_view path, std::string_view bytes) {
   p.temporary += ".part";
   const int fd = ::open(p.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
+  bool ok = writeAll(fd, bytes);
   struct stat st {};
   if (ok && ::fstat(fd, &st) == 0) p.device = static_cast<uint64_t>(st.st_dev);
   // The disk starts on the bytes now, without waiting for them: the sync at
