@@ -166,9 +166,11 @@ std::optional<TimeOfDay> timeOfDay(std::string_view w) {
   const long long mm = leadingInteger(w.substr(colon + 1));
   char buf[2];
   const bool am = w.size() >= 2 && upperAscii(w.substr(w.size() - 2), buf, 2) == "AM";
+  // The hour is checked before it is used: a page may hold any number.
+  if (hh < 0 || hh > 12 || mm < 0 || mm > 59) return std::nullopt;
   // 12 am is midnight, 12 pm noon; a time without am is taken as pm.
-  long long hour = am ? (hh == 12 ? 0 : hh) : (hh == 12 ? 12 : hh + 12);
-  if (hh < 0 || hh > 12 || hour > 23 || mm < 0 || mm > 59) return std::nullopt;
+  const long long hour = am ? (hh == 12 ? 0 : hh) : (hh == 12 ? 12 : hh + 12);
+  if (hour > 23) return std::nullopt;
   return TimeOfDay{static_cast<int>(hour), static_cast<int>(mm)};
 }
 
