@@ -41,6 +41,13 @@ std::optional<TimePoint> fromLocalDateTime(const DateTime& dt) {
   tm.tm_isdst = -1;  // let the system say whether summer time applies
   const std::time_t tt = std::mktime(&tm);
   if (tt == static_cast<std::time_t>(-1)) return std::nullopt;
+  // The clock counts in fine steps and ends in the 2260s; a later date is no time it can hold.
+  using Seconds = std::chrono::seconds;
+  constexpr auto kLast =
+      std::chrono::duration_cast<Seconds>(std::chrono::system_clock::duration::max()).count();
+  constexpr auto kFirst =
+      std::chrono::duration_cast<Seconds>(std::chrono::system_clock::duration::min()).count();
+  if (tt >= kLast || tt <= kFirst) return std::nullopt;
   return std::chrono::system_clock::from_time_t(tt);
 }
 

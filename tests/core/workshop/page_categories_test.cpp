@@ -152,6 +152,8 @@ TEST(PageDate, DateFromTheDetailsBlockInTheYearOfThePageFile) {
        DateTime{2021, 7, 19, 9, 25, 0}},
       {"a given year is never moved back", detailsBlock("20 Dec, 2015 @ 8:00pm"),
        DateTime{2015, 6, 1, 0, 0, 0}, DateTime{2015, 12, 20, 20, 0, 0}},
+      {"a year past what the clock holds", detailsBlock("10 Mar, 9999 @ 3:45pm"), june2015,
+       std::nullopt},
       {"a year that is no year", detailsBlock("10 Mar, 20x4 @ 3:45pm"), june2015, std::nullopt},
       {"fewer than four words", detailsBlock("10 Mar"), june2015, std::nullopt},
       {"no \"> on the date line",
