@@ -194,12 +194,8 @@ void updatePages(EditContext& ctx) {
     job.page.clear();
     files.commitIfDue(std::chrono::seconds(2));
   };
-  loop.settle = [&] { files.commit(); };
-  // Written files are synced while the requests in flight are out.
-  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
-  pipeline.run(loop);
-  files.commit();
+  runWritingFiles(pipeline, loop, files);
 
   setStatus(ctx, kDone + num(k) + kDoneStatus);
   ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) +
@@ -327,12 +323,8 @@ void updatePreviews(EditContext& ctx) {
     if (keepOld) renameFile(aside, backup);
     else removeFile(backup);
   };
-  loop.settle = [&] { files.commit(); };
-  // Written files are synced while the requests in flight are out.
-  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
-  pipeline.run(loop);
-  files.commit();
+  runWritingFiles(pipeline, loop, files);
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
@@ -430,13 +422,9 @@ void downloadFullImages(EditContext& ctx) {
     }
     files.commitIfDue(std::chrono::seconds(2));
   };
-  loop.settle = [&] { files.commit(); };
-  // Written files are synced while the requests in flight are out.
-  loop.beforeWait = [&] { files.commitIfDue(); };
   tieToWindow(ctx, loop);
-  pipeline.run(loop);
+  runWritingFiles(pipeline, loop, files);
   closeItem();
-  files.commit();
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <thread>
 
+#include "platform/files.h"
+
 namespace qlx {
 
 FetchPipeline::FetchPipeline(HttpClient* http, int transfers, FetchPacing pacing)
@@ -128,6 +130,14 @@ bool FetchPipeline::run(FetchLoop& loop) {
       }
     }
   }
+}
+
+bool runWritingFiles(FetchPipeline& pipeline, FetchLoop& loop, FileBatch& files) {
+  loop.settle = [&files] { files.commit(); };
+  loop.beforeWait = [&files] { files.commitIfDue(); };
+  const bool finished = pipeline.run(loop);
+  files.commit();
+  return finished;
 }
 
 }  // namespace qlx

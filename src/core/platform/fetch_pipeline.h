@@ -10,6 +10,8 @@
 
 namespace qlx {
 
+class FileBatch;
+
 // One job of a download loop: the addresses to try, in order. The next form
 // is asked for only when the reply to the one before is not enough (see
 // FetchLoop::enough). No forms: nothing is fetched and the job is applied
@@ -81,5 +83,10 @@ class FetchPipeline {
   std::set<std::string> keys_;
   size_t peak_ = 0;
 };
+
+// Runs a loop whose jobs write their files through `files`: what is written
+// is synced while requests are out, settled whenever the loop asks, and put
+// in place at the end (also after a stop). False when it stopped.
+bool runWritingFiles(FetchPipeline& pipeline, FetchLoop& loop, FileBatch& files);
 
 }  // namespace qlx

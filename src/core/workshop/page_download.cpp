@@ -73,15 +73,11 @@ void downloadPages(MainContext& ctx) {
     job = Job{};
     files.commitIfDue(std::chrono::seconds(2));
   };
-  loop.settle = [&] { files.commit(); };
-  // Written files are synced while the requests in flight are out.
-  loop.beforeWait = [&] { files.commitIfDue(); };
   // While requests are in flight the window keeps painting, as it does
   // between items, when progress display is on.
   loop.idle = op::idleWhileWaiting(ctx);
   loop.stopped = [&] { return ctx.state.stopRequested; };
-  pipeline.run(loop);
-  files.commit();
+  runWritingFiles(pipeline, loop, files);
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }

@@ -85,13 +85,9 @@ void downloadPreviews(MainContext& ctx) {
     job = Job{};
     files.commitIfDue(std::chrono::seconds(2));
   };
-  loop.settle = [&] { files.commit(); };
-  // Written files are synced while the requests in flight are out.
-  loop.beforeWait = [&] { files.commitIfDue(); };
   loop.idle = op::idleWhileWaiting(ctx);
   loop.stopped = [&] { return ctx.state.stopRequested; };
-  pipeline.run(loop);
-  files.commit();
+  runWritingFiles(pipeline, loop, files);
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }
