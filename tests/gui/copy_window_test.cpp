@@ -58,6 +58,17 @@ void answerFolderDialog(const QString& folder) {
   });
 }
 
+// MOD 5001 with one 3 GB file (sparse, so quick to make) that keeps a copy
+// busy long enough for a key or a close; returns an empty target folder.
+QString bigModAndTarget(const RunDir& dir) {
+  fs::create_directories(local(dir.contentFolder()) / "5001");
+  std::ofstream(local(dir.contentFolder()) / "5001" / "big.bin").close();
+  fs::resize_file(local(dir.contentFolder()) / "5001" / "big.bin", 3ll << 30);
+  const QString target = dir.path() + QStringLiteral("/out");
+  QDir().mkpath(target);
+  return target;
+}
+
 }  // namespace
 
 void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarget() {
@@ -152,12 +163,7 @@ void CopyWindowTest::mainWindowCopyThroughTheFolderDialogReportsAndHides() {
 
 void CopyWindowTest::escPausesAndCancelsAndClosingAsksFirst() {
   RunDir dir({"5001"});
-  // A large file keeps the copy busy long enough for the key and the close.
-  fs::create_directories(local(dir.contentFolder()) / "5001");
-  std::ofstream(local(dir.contentFolder()) / "5001" / "big.bin").close();
-  fs::resize_file(local(dir.contentFolder()) / "5001" / "big.bin", 3ll << 30);
-  const QString target = dir.path() + QStringLiteral("/out");
-  QDir().mkpath(target);
+  const QString target = bigModAndTarget(dir);
   auto w = startMainWindow(dir.path());
   markRows(w.get(), {0});
   auto* copyButton = child<QPushButton>(w.get(), "按钮_复制到");
@@ -202,11 +208,7 @@ void CopyWindowTest::escPausesAndCancelsAndClosingAsksFirst() {
 // about first, and No keeps both windows and the copy.
 void CopyWindowTest::closingTheProgramAsksAboutEditWindowsCopy() {
   RunDir dir({"5001"});
-  fs::create_directories(local(dir.contentFolder()) / "5001");
-  std::ofstream(local(dir.contentFolder()) / "5001" / "big.bin").close();
-  fs::resize_file(local(dir.contentFolder()) / "5001" / "big.bin", 3ll << 30);
-  const QString target = dir.path() + QStringLiteral("/out");
-  QDir().mkpath(target);
+  const QString target = bigModAndTarget(dir);
   auto w = startMainWindow(dir.path());
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
   QPointer<EditWindow> e = w->editWindow();
