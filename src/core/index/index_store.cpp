@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +16,14 @@ namespace {
 constexpr const char* kTable = "records";
 constexpr int kMaxPendingWrites = 20000;
 constexpr auto kMaxTransactionAge = std::chrono::seconds(2);
+// A commit that another program's lock holds up is tried this many times,
+// each waiting up to the lock wait.
+constexpr int kCommitAttempts = 2;
+
+bool isLockCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // Statement slots.
 enum : size_t {
@@ -78,27 +88,41 @@ void readRow(sqlite3_stmt* st, int first, IndexRecord& r) {
   r.updated = parseDate(st, first + 18);
 }
 
-// The name of the table whose columns are exactly the nineteen fields, or "".
-std::string findRecordTable(sqlite3* db) {
+// The name of the table whose columns are exactly the nineteen fields into
+// table ("" when there is none). The result code tells a file another
+// program keeps locked (SQLITE_BUSY) from one that is no index.
+int findRecordTable(sqlite3* db, std::string& table) {
+  table.clear();
   sqlite3_stmt* st = nullptr;
   std::vector<std::string> tables;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st,
-                         nullptr) != SQLITE_OK)
-    return {};
-  while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(blobText(st, 0));
+  int rc =
+      sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) tables.push_back(blobText(st, 0));
   sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return rc;
   for (const auto& t : tables) {
     const std::string sql = "PRAGMA table_info(" + sqlName(t) + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (isLockCode(rc)) return rc;
+    if (rc != SQLITE_OK) continue;
     std::vector<std::string> cols;
-    while (sqlite3_step(st) == SQLITE_ROW) cols.push_back(blobText(st, 1));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) cols.push_back(blobText(st, 1));
     sqlite3_finalize(st);
+    if (isLockCode(rc)) return rc;
     if (cols.size() != field::kCount) continue;
     bool same = true;
     for (size_t i = 0; i < cols.size(); ++i) same = same && cols[i] == fieldNamesUtf8()[i];
-    if (same) return t;
+    if (same) {
+      table = t;
+      return SQLITE_OK;
+    }
   }
-  return {};
+  return SQLITE_OK;
+}
+
+int waitMs(std::chrono::milliseconds wait) {
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
 }
 
 bool hasSqliteHeader(const std::string& path) {
@@ -151,7 +175,7 @@ bool IndexStore::create(const std::string& gbkPath, std::string* error) {
   return ok;
 }
 
-IndexFileState IndexStore::check(const std::string& gbkPath) {
+IndexFileState IndexStore::check(const std::string& gbkPath, std::chrono::milliseconds lockWait) {
   const std::string path = nativePath(gbkPath).string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec))
@@ -160,48 +184,77 @@ IndexFileState IndexStore::check(const std::string& gbkPath) {
   // A file that is not a database at all is refused before SQLite sees it,
   // so that nothing is ever written into it.
   if (!hasSqliteHeader(path)) return IndexFileState::NotAnIndex;
-  sqlite3* db = nullptr;
-  IndexFileState state = IndexFileState::NotAnIndex;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      !findRecordTable(db).empty())
-    state = IndexFileState::Ok;
-  sqlite3_close(db);
-  return state;
+  for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::string table;
+    if (rc == SQLITE_OK) {
+      // Another program writing the file holds it for a moment: wait for it.
+      sqlite3_busy_timeout(db, waitMs(lockWait));
+      rc = findRecordTable(db, table);
+    }
+    const bool journalLeft = sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+    sqlite3_close(db);
+    if (isLockCode(rc)) return IndexFileState::Locked;
+    if (!table.empty()) return IndexFileState::Ok;
+    // A write cut short (a killed program) left its journal beside the file:
+    // only a connection that may write can play it back, as any operation's
+    // would; the file is then as of its last commit.
+    if (!journalLeft) break;
+  }
+  return IndexFileState::NotAnIndex;
 }
 
 bool IndexStore::open(const std::string& gbkPath) {
   const std::string path = nativePath(gbkPath).string();
   close();
   error_.clear();
-  if (!hasSqliteHeader(path)) {
-    error_ = "not an index file: " + path;
-    return false;
-  }
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    error_ = db_ ? sqlite3_errmsg(db_) : "cannot open " + path;
+  fault_ = StoreFault::None;
+  auto refuse = [&](std::string why, StoreFault fault) {
+    error_ = std::move(why);
+    fault_ = fault;
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  table_ = findRecordTable(db_);
-  if (table_.empty()) {
-    error_ = "not an index file: " + path;
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
+  };
+  if (!hasSqliteHeader(path)) return refuse("not an index file: " + path, StoreFault::NotAnIndex);
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return refuse(db_ ? sqlite3_errmsg(db_) : "cannot open " + path, StoreFault::Other);
+  sqlite3_busy_timeout(db_, waitMs(lockWait_));
+  const int rc = findRecordTable(db_, table_);
+  // A file that another program keeps locked is in use, not damaged.
+  if (isLockCode(rc)) return refuse(sqlite3_errstr(rc), StoreFault::Locked);
+  if (table_.empty()) return refuse("not an index file: " + path, StoreFault::NotAnIndex);
   // Keep the index a single file: a byte copy of it must be a whole backup.
   exec("PRAGMA journal_mode=DELETE");
-  sqlite3_stmt* st = nullptr;
-  const std::string sql = "SELECT rowid FROM " + sqlName(table_) + " ORDER BY rowid";
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) rowids_.push_back(sqlite3_column_int64(st, 0));
+  if (!loadRowids()) {
+    const std::string why = error_;
+    return refuse(why, fault_);
   }
-  sqlite3_finalize(st);
   current_ = rowids_.empty() ? 0 : 1;
   return true;
 }
+
+bool IndexStore::loadRowids() {
+  rowids_.clear();
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT rowid FROM " + sqlName(table_) + " ORDER BY rowid";
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rowids_.push_back(sqlite3_column_int64(st, 0));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    fail(sqlite3_errstr(rc), rc);
+    return false;
+  }
+  if (current_ > recordCount()) current_ = recordCount();
+  if (current_ == 0 && !rowids_.empty()) current_ = 1;
+  cacheValid_ = false;
+  return true;
+}
+
+bool IndexStore::readOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 void IndexStore::close() {
   if (!db_) return;
@@ -215,18 +268,26 @@ void IndexStore::close() {
   rowids_.clear();
   current_ = 0;
   cacheValid_ = false;
+  inTransaction_ = false;
+  held_ = false;
+  failed_ = false;
+  lastRecord_ = 0;
+  touched_.clear();
+  lost_.clear();
 }
 
 bool IndexStore::exec(const char* sql) {
   char* msg = nullptr;
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
-  if (rc != SQLITE_OK) fail(msg ? msg : sql);
+  if (rc != SQLITE_OK) fail(msg ? msg : sql, rc);
   sqlite3_free(msg);
   return rc == SQLITE_OK;
 }
 
-void IndexStore::fail(const std::string& what) {
-  if (error_.empty()) error_ = what;
+void IndexStore::fail(const std::string& what, int rc) {
+  if (!error_.empty()) return;
+  error_ = what;
+  fault_ = isLockCode(rc) ? StoreFault::Locked : StoreFault::Other;
 }
 
 sqlite3_stmt* IndexStore::prepared(size_t slot, const std::string& sql) {
@@ -286,30 +347,116 @@ FieldValue IndexStore::readFieldByName(std::string_view utf8Name) {
   return std::string{};
 }
 
-void IndexStore::beginWrite() {
-  if (inTransaction_) return;
-  if (exec("BEGIN IMMEDIATE")) {
-    inTransaction_ = true;
-    pendingWrites_ = 0;
-    transactionStart_ = std::chrono::steady_clock::now();
+bool IndexStore::beginWrite(int record) {
+  if (!db_) return false;
+  // Long batches are committed now and then, so that a crash loses little;
+  // only between records, so that a record's fields are saved together.
+  if (inTransaction_ && !held_ && record != lastRecord_ &&
+      (pendingWrites_ >= kMaxPendingWrites ||
+       std::chrono::steady_clock::now() - transactionStart_ > kMaxTransactionAge))
+    commit();
+  if (failed_) {
+    // After a failure nothing more is written: the record keeps what the
+    // file holds.
+    if (record > 0) lost_.push_back(record);
+    return false;
   }
+  if (inTransaction_) return true;
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    fail(msg ? msg : "BEGIN IMMEDIATE", rc);
+    sqlite3_free(msg);
+    failed_ = true;
+    if (record > 0) lost_.push_back(record);
+    return false;
+  }
+  inTransaction_ = true;
+  pendingWrites_ = 0;
+  touched_.clear();
+  transactionStart_ = std::chrono::steady_clock::now();
+  return true;
 }
 
-void IndexStore::afterWrite() {
-  // Long batches are committed now and then, so that a crash loses little.
-  if (++pendingWrites_ >= kMaxPendingWrites ||
-      std::chrono::steady_clock::now() - transactionStart_ > kMaxTransactionAge)
-    commit();
+void IndexStore::afterWrite(int record) {
+  ++pendingWrites_;
+  if (record > 0 && (touched_.empty() || touched_.back() != record)) touched_.push_back(record);
+  lastRecord_ = record;
+}
+
+void IndexStore::abandonBatch(int rc) {
+  fail(sqlite3_errmsg(db_), rc);
+  failed_ = true;
+  rollback();
+}
+
+void IndexStore::rollback() {
+  if (!db_) return;
+  // A failed statement may have taken the transaction back already (a full
+  // disk does); then there is nothing left to roll back.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  inTransaction_ = false;
+  lost_.insert(lost_.end(), touched_.begin(), touched_.end());
+  touched_.clear();
+  lastRecord_ = 0;
+  pendingWrites_ = 0;
+  // The numbering as the file has it again (records added in the batch are
+  // gone, records cleared in it are back).
+  loadRowids();
 }
 
 void IndexStore::commitIfOlderThan(std::chrono::milliseconds age) {
-  if (inTransaction_ && std::chrono::steady_clock::now() - transactionStart_ >= age) commit();
+  if (inTransaction_ && !held_ && std::chrono::steady_clock::now() - transactionStart_ >= age)
+    commit();
 }
 
-void IndexStore::commit() {
-  if (!inTransaction_ || !db_) return;
-  inTransaction_ = false;
-  if (!exec("COMMIT")) exec("ROLLBACK");
+bool IndexStore::commit() {
+  if (!inTransaction_ || !db_) return true;
+  // A reader in another program keeps the commit waiting; the busy handler
+  // waits up to the lock wait, and the commit is tried again after that.
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < kCommitAttempts; ++attempt) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!isLockCode(rc)) break;
+  }
+  if (rc == SQLITE_OK) {
+    inTransaction_ = false;
+    touched_.clear();
+    lastRecord_ = 0;
+    pendingWrites_ = 0;
+    return true;
+  }
+  abandonBatch(rc);
+  return false;
+}
+
+void IndexStore::holdWrites() {
+  held_ = true;
+  // The batch stays in memory until it is committed: the file is never
+  // locked against readers in the middle of it.
+  exec("PRAGMA cache_spill=OFF");
+}
+
+std::vector<int> IndexStore::lostRecords() const {
+  std::vector<int> out = lost_;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void IndexStore::capPages(int pages) {
+  const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages);
+  exec(sql.c_str());
+}
+
+int IndexStore::pageCount() {
+  sqlite3_stmt* st = nullptr;
+  int pages = 0;
+  if (db_ && sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    pages = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return pages;
 }
 
 namespace {
@@ -336,12 +483,17 @@ std::string_view fieldBytes(int fieldNo, const std::string& s) {
 void IndexStore::writeField(int fieldNo, const FieldValue& value) {
   if (!db_ || current_ == 0 || fieldNo < 1 || fieldNo > field::kCount) return;
   if (!fitsField(fieldNo, value)) return;
-  beginWrite();
+  const int record = current_;
+  if (!beginWrite(record)) return;
   const std::string name(fieldNamesUtf8()[static_cast<size_t>(fieldNo - 1)]);
   sqlite3_stmt* st =
       prepared(kUpdateFirst + static_cast<size_t>(fieldNo - 1),
                "UPDATE " + sqlName(table_) + " SET " + sqlName(name) + "=? WHERE rowid=?");
-  if (!st) return;
+  if (!st) {
+    touched_.push_back(record);
+    abandonBatch(sqlite3_errcode(db_));
+    return;
+  }
   switch (fieldType(fieldNo)) {
     case FieldType::Integer: sqlite3_bind_int64(st, 1, std::get<int32_t>(value)); break;
     case FieldType::Logical: sqlite3_bind_int64(st, 1, std::get<bool>(value) ? 1 : 0); break;
@@ -358,46 +510,57 @@ void IndexStore::writeField(int fieldNo, const FieldValue& value) {
     }
   }
   sqlite3_bind_int64(st, 2, rowids_[static_cast<size_t>(current_ - 1)]);
-  if (sqlite3_step(st) != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+  const int rc = sqlite3_step(st);
   sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    touched_.push_back(record);
+    abandonBatch(rc);
+    return;
+  }
   if (cacheValid_) {
     if (fieldType(fieldNo) == FieldType::Text)
       cache_.set(fieldNo, std::string(fieldBytes(fieldNo, std::get<std::string>(value))));
     else cache_.set(fieldNo, value);
   }
-  afterWrite();
+  afterWrite(record);
 }
 
 void IndexStore::finishInsert(sqlite3_stmt* st) {
-  if (sqlite3_step(st) == SQLITE_DONE) {
-    rowids_.push_back(sqlite3_last_insert_rowid(db_));
-    if (current_ == 0) current_ = 1;
-  } else {
-    fail(sqlite3_errmsg(db_));
-  }
+  const int record = recordCount() + 1;
+  const int rc = sqlite3_step(st);
   sqlite3_reset(st);
-  afterWrite();
+  if (rc != SQLITE_DONE) {
+    abandonBatch(rc);
+    return;
+  }
+  rowids_.push_back(sqlite3_last_insert_rowid(db_));
+  if (current_ == 0) current_ = 1;
+  afterWrite(record);
 }
 
 void IndexStore::addRecord(int32_t seq, const std::string& code) {
-  if (!db_) return;
-  beginWrite();
+  if (!db_ || !beginWrite(recordCount() + 1)) return;
   sqlite3_stmt* st = prepared(kInsert, "INSERT INTO " + sqlName(table_) + " (" + sqlName("序号") +
                                            ", " + sqlName("编码") + ") VALUES (?, ?)");
-  if (!st) return;
+  if (!st) {
+    abandonBatch(sqlite3_errcode(db_));
+    return;
+  }
   sqlite3_bind_int64(st, 1, seq);
   sqlite3_bind_blob(st, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
   finishInsert(st);
 }
 
 void IndexStore::addFullRecord(const IndexRecord& r) {
-  if (!db_) return;
-  beginWrite();
+  if (!db_ || !beginWrite(recordCount() + 1)) return;
   std::string sql = "INSERT INTO " + sqlName(table_) + " (" + columnList() + ") VALUES (?";
   for (int f = 2; f <= field::kCount; ++f) sql += ", ?";
   sql += ")";
   sqlite3_stmt* st = prepared(kInsertFull, sql);
-  if (!st) return;
+  if (!st) {
+    abandonBatch(sqlite3_errcode(db_));
+    return;
+  }
   for (int f = 1; f <= field::kCount; ++f) {
     switch (fieldType(f)) {
       case FieldType::Integer: sqlite3_bind_int64(st, f, r.seq); break;
@@ -418,15 +581,17 @@ void IndexStore::addFullRecord(const IndexRecord& r) {
 }
 
 void IndexStore::clear() {
-  if (!db_) return;
-  beginWrite();
+  if (!db_ || !beginWrite(0)) return;
   const std::string sql = "DELETE FROM " + sqlName(table_);
-  if (exec(sql.c_str())) {
-    rowids_.clear();
-    current_ = 0;
-    cacheValid_ = false;
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    abandonBatch(rc);
+    return;
   }
-  afterWrite();
+  rowids_.clear();
+  current_ = 0;
+  cacheValid_ = false;
+  afterWrite(0);
 }
 
 bool IndexStore::findFrom(const std::function<bool(IndexStore&)>& pred) {
@@ -440,34 +605,40 @@ bool IndexStore::findFrom(const std::function<bool(IndexStore&)>& pred) {
   return false;
 }
 
-void IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn) {
-  if (!db_) return;
+bool IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn) {
+  if (!db_) return false;
   sqlite3_stmt* st = nullptr;
   const std::string sql = "SELECT " + columnList() + " FROM " + sqlName(table_) + " ORDER BY rowid";
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    fail(sqlite3_errmsg(db_));
-    return;
+  if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) {
+    fail(sqlite3_errmsg(db_), rc);
+    return false;
   }
   IndexRecord r;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     readRow(st, 0, r);
     fn(r);
   }
   sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), rc);
+  return rc == SQLITE_DONE;
 }
 
-void IndexStore::forEachKey(const std::function<void(int32_t, const std::string&)>& fn) {
-  if (!db_) return;
+bool IndexStore::forEachKey(const std::function<void(int32_t, const std::string&)>& fn) {
+  if (!db_) return false;
   sqlite3_stmt* st = nullptr;
   const std::string sql = "SELECT " + sqlName("序号") + ", " + sqlName("编码") + " FROM " +
                           sqlName(table_) + " ORDER BY rowid";
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    fail(sqlite3_errmsg(db_));
-    return;
+  if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) {
+    fail(sqlite3_errmsg(db_), rc);
+    return false;
   }
-  while (sqlite3_step(st) == SQLITE_ROW)
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
     fn(static_cast<int32_t>(sqlite3_column_int64(st, 0)), blobText(st, 1));
   sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), rc);
+  return rc == SQLITE_DONE;
 }
 
 }  // namespace qlx

@@ -14,7 +14,12 @@ struct sqlite3_stmt;
 
 namespace qlx {
 
-enum class IndexFileState { Ok, Missing, NotAnIndex };
+// Locked: another program holds the file locked for longer than the store
+// waits; the file itself may be sound.
+enum class IndexFileState { Ok, Missing, NotAnIndex, Locked };
+
+// Why the store could not open its file or write to it.
+enum class StoreFault { None, NotAnIndex, Locked, Other };
 
 // Paths are GBK texts like every path the program holds.
 //
@@ -26,8 +31,20 @@ enum class IndexFileState { Ok, Missing, NotAnIndex };
 // events between items commits first when its transaction is older than a
 // fraction of a second, and any handler that runs meanwhile and opens the
 // index settles the running operation's writes first (see op::settleIndex).
+// A batch is committed between records, never in the middle of one: the
+// fields written to one record in a row are saved together or not at all.
+//
+// When another program holds the file locked, the store waits for it up to
+// its lock wait, when opening and when committing, before it gives up.
+//
+// A write that fails (a full disk, a lock that stays, a read-only file)
+// takes the whole open batch back: the file stays as of the last commit. The
+// store then refuses every further write, and lostRecords() names the
+// records whose changes are not in the file.
 class IndexStore {
  public:
+  static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+
   IndexStore();
   ~IndexStore();
   IndexStore(const IndexStore&) = delete;
@@ -36,12 +53,19 @@ class IndexStore {
   // Creates a new, empty index file; refuses when anything exists at path.
   static bool create(const std::string& path, std::string* error = nullptr);
   // Whether path holds an index this program can use, without changing it.
-  static IndexFileState check(const std::string& path);
+  static IndexFileState check(const std::string& path,
+                              std::chrono::milliseconds lockWait = kDefaultLockWait);
+
+  // How long to wait for another program's lock; before open().
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
   // Opens an existing index (never creates one). On failure the store stays
-  // closed, behaves as an empty table and error() says why.
+  // closed, behaves as an empty table and error() and fault() say why.
   bool open(const std::string& path);
   bool isOpen() const { return db_ != nullptr; }
+  // Whether the file could only be opened for reading (its permissions, a
+  // read-only file system): every write would fail.
+  bool readOnly() const;
   void close();
   void closeAll() { close(); }
 
@@ -68,26 +92,53 @@ class IndexStore {
   // pred current and returns true, else leaves the current record alone.
   bool findFrom(const std::function<bool(IndexStore&)>& pred);
 
-  // Every record in record order, read in one pass.
-  void forEachRecord(const std::function<void(const IndexRecord&)>& fn);
+  // Every record in record order, read in one pass. False when the walk was
+  // cut short (another program locked the file meanwhile).
+  bool forEachRecord(const std::function<void(const IndexRecord&)>& fn);
 
   // 序号 and 编码 of every record in record order: the light walk that
   // building uses to know which numbers and folders are taken.
-  void forEachKey(const std::function<void(int32_t seq, const std::string& code)>& fn);
+  bool forEachKey(const std::function<void(int32_t seq, const std::string& code)>& fn);
 
-  // Ends the open write transaction, if any.
-  void commit();
+  // Ends the open write transaction, if any. A commit that another
+  // program's lock holds up is tried again for a while; if it still fails,
+  // the batch is taken back. False when the batch is not in the file.
+  bool commit();
   // Commits when the open transaction began at least age ago.
   void commitIfOlderThan(std::chrono::milliseconds age);
+  // Takes back the writes since the last commit.
+  void rollback();
+
+  // From now until close(), every write goes into one transaction that only
+  // an explicit commit() ends: the batch is in the file whole or not at all,
+  // and other connections read the file as it was before it.
+  void holdWrites();
+  bool holdsWrites() const { return held_; }
+
+  // A write failed: the batch was taken back and further writes are refused.
+  bool failed() const { return failed_; }
+  // The records whose changes were taken back or refused, in record order.
+  std::vector<int> lostRecords() const;
 
   // The first storage error since open(), empty when there was none.
   const std::string& error() const { return error_; }
+  StoreFault fault() const { return fault_; }
+
+  // Lets the file grow to at most `pages` pages (never below its size now):
+  // a write that needs more fails as on a full disk. Tests make full disks
+  // with it.
+  void capPages(int pages);
+  int pageCount();
 
  private:
   bool exec(const char* sql);
-  void fail(const std::string& what);
-  void beginWrite();
-  void afterWrite();
+  void fail(const std::string& what, int rc = 0);
+  // Starts a batch if none is open; false when the write may not go on.
+  bool beginWrite(int record);
+  void afterWrite(int record);
+  // A statement of the batch failed: the whole batch goes.
+  void abandonBatch(int rc);
+  bool loadRowids();
   // Runs a bound INSERT and takes the new record into the numbering.
   void finishInsert(sqlite3_stmt* st);
   sqlite3_stmt* prepared(size_t slot, const std::string& sql);
@@ -95,15 +146,22 @@ class IndexStore {
 
   sqlite3* db_ = nullptr;
   std::string table_;
+  std::chrono::milliseconds lockWait_ = kDefaultLockWait;
   std::vector<int64_t> rowids_;  // rowid of record k at k-1
   int current_ = 0;              // 0 when there is no current record
   IndexRecord cache_;
   bool cacheValid_ = false;
   bool inTransaction_ = false;
+  bool held_ = false;
+  bool failed_ = false;
   int pendingWrites_ = 0;
+  int lastRecord_ = 0;        // the record the latest write went to
+  std::vector<int> touched_;  // records written in the open batch
+  std::vector<int> lost_;     // records whose writes are not in the file
   std::chrono::steady_clock::time_point transactionStart_;
   std::vector<sqlite3_stmt*> statements_;
   std::string error_;
+  StoreFault fault_ = StoreFault::None;
 };
 
 }  // namespace qlx

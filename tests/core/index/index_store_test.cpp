@@ -9,6 +9,10 @@
 #include "index/index_store.h"
 #include "platform/files.h"
 #include "support/fakes.h"
+#include "support/index_faults.h"
+
+#include <chrono>
+#include <thread>
 
 namespace qlx {
 namespace {
@@ -235,6 +239,157 @@ TEST(IndexFile, KillDuringABatchLeavesAValidIndex) {
     s.goTo(k);
     EXPECT_EQ(std::get<int32_t>(s.readField(field::kSeq)), k);
     EXPECT_EQ(s.readText(field::kCode), "code" + std::to_string(k));
+  }
+}
+
+using namespace std::chrono_literals;
+using test::OtherProgram;
+
+// A program killed while its batch had already reached the file leaves the
+// journal beside it; the start-up check plays it back (it is no damage) and
+// the index is as of its last commit.
+TEST(IndexFile, AJournalLeftByAKilledWriteIsPlayedBackNotCalledDamage) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  {
+    IndexStore s;
+    ASSERT_TRUE(s.open(path));
+    s.addRecord(1, "kept");
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    // A small cache: the batch goes to the file before it is committed.
+    sqlite3_exec(db, "PRAGMA cache_size=10; BEGIN;", nullptr, nullptr, nullptr);
+    for (int k = 0; k < 2000; ++k)
+      sqlite3_exec(db, "INSERT INTO records(\"序号\", \"编码\") VALUES (2, 'lost')", nullptr,
+                   nullptr, nullptr);
+    _exit(0);  // killed before the commit
+  }
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+  EXPECT_EQ(IndexStore::check(path), IndexFileState::Ok);
+  IndexStore s;
+  ASSERT_TRUE(s.open(path)) << s.error();
+  ASSERT_EQ(s.recordCount(), 1);
+  EXPECT_EQ(s.readText(field::kCode), "kept");
+}
+
+// (序号, 编码, 名称) of every record, as the file holds them.
+std::vector<std::tuple<int, std::string, std::string>> contents(const std::string& path) {
+  std::vector<std::tuple<int, std::string, std::string>> out;
+  IndexStore s;
+  EXPECT_TRUE(s.open(path)) << s.error();
+  s.forEachRecord([&](const IndexRecord& r) { out.emplace_back(r.seq, r.code, r.name); });
+  return out;
+}
+
+// Another program's lock is waited for, and a lock that stays makes the file
+// "in use", never "not an index".
+TEST(IndexFile, ALockThatStaysIsInUseAndALockThatEndsIsWaitedFor) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  {
+    OtherProgram other(path, OtherProgram::Hold::Writing);
+    ASSERT_TRUE(other.holds());
+    EXPECT_EQ(IndexStore::check(path, 50ms), IndexFileState::Locked);
+    IndexStore s;
+    s.setLockWait(50ms);
+    EXPECT_FALSE(s.open(path));
+    EXPECT_EQ(s.fault(), StoreFault::Locked);
+  }
+  // The other program ends its write well within the wait.
+  auto other = std::make_unique<OtherProgram>(path, OtherProgram::Hold::Writing);
+  std::thread ends([&] {
+    std::this_thread::sleep_for(100ms);
+    other->release();
+  });
+  EXPECT_EQ(IndexStore::check(path, 20s), IndexFileState::Ok);
+  ends.join();
+  IndexStore s;
+  EXPECT_TRUE(s.open(path)) << s.error();
+  EXPECT_EQ(s.fault(), StoreFault::None);
+}
+
+// A write that fails takes its whole batch back and nothing more is
+// written: the file stays as of the last commit, and the store names the
+// records whose changes are not in it.
+TEST_F(IndexStoreTest, AFailedWriteTakesTheBatchBackAndRefusesTheRest) {
+  addN(4);
+  ASSERT_TRUE(store.commit());
+  const auto before = contents(path);
+  struct Case {
+    const char* what;
+    std::function<void()> fault;  // makes the next writes or the commit fail
+    std::function<void()> undo;
+  };
+  std::unique_ptr<OtherProgram> reader;
+  const Case cases[] = {
+      {"a full disk", [&] { store.capPages(store.pageCount()); }, [&] { store.capPages(1 << 30); }},
+      {"a reader that does not let go",
+       [&] {
+         store.setLockWait(20ms);
+         reader = std::make_unique<OtherProgram>(path, OtherProgram::Hold::Reading);
+       },
+       [&] { reader.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store.open(path));
+    c.fault();
+    for (const int k : {2, 3}) {
+      store.goTo(k);
+      store.writeField(field::kName, std::string(3000, 'x'));
+      store.writeField(field::kAuthor, std::string("a"));
+    }
+    store.commit();
+    EXPECT_TRUE(store.failed());
+    EXPECT_FALSE(store.error().empty());
+    // Once failed, nothing more is written, even where it would fit.
+    store.goTo(4);
+    store.writeField(field::kAuthor, std::string("b"));
+    store.commit();
+    EXPECT_EQ(store.lostRecords(), (std::vector<int>{2, 3, 4}));
+    // The store reads what the file holds.
+    store.goTo(2);
+    EXPECT_EQ(store.readText(field::kName), "");
+    c.undo();
+    store.close();
+    EXPECT_EQ(contents(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
+// A batch held whole: other connections read the file as it was until the
+// commit; a failure or a rollback leaves it exactly so.
+TEST_F(IndexStoreTest, AHeldBatchIsInTheFileWholeOrNotAtAll) {
+  addN(3);
+  store.close();
+  const auto before = contents(path);
+  // More records than an unheld batch takes before it commits on its own.
+  constexpr int kNew = 20100;
+  // The full disk first, while the file is small; the commit last.
+  for (const std::string end : {"full disk", "rollback", "commit"}) {
+    SCOPED_TRACE(end);
+    ASSERT_TRUE(store.open(path));
+    if (end == "full disk") store.capPages(store.pageCount() + 5);
+    store.holdWrites();
+    store.clear();
+    for (int k = 1; k <= kNew; ++k) {
+      store.addRecord(k, "new" + std::to_string(k));
+      if (k % 1000 == 0) store.commitIfOlderThan(0ms);
+    }
+    EXPECT_EQ(contents(path), before);
+    if (end == "rollback") store.rollback();
+    else store.commit();
+    EXPECT_EQ(store.failed(), end == "full disk");
+    store.close();
+    if (end == "commit") EXPECT_EQ(contents(path).size(), static_cast<size_t>(kNew));
+    else EXPECT_EQ(contents(path), before);
   }
 }
 
