@@ -26,6 +26,16 @@ bool copyWith(MainContext& ctx, const std::string& from, const std::string& to) 
 // inside it: then the index may be half-way through that operation's writes.
 bool anotherOperationRuns(const MainContext& ctx) { return ctx.state.busy > 1; }
 
+// Why the working index may not be replaced from this run. A working index
+// that cannot be opened at all (damaged, locked) may still be replaced: that
+// is what a backup is for.
+WriteProblem replaceProblem(const MainContext& ctx) {
+  if (!canCreateFileIn(ctx.runDir)) return WriteProblem::FolderReadOnly;
+  IndexStore store;
+  if (ctx.openIndex(store) && store.readOnly()) return WriteProblem::FileReadOnly;
+  return WriteProblem::None;
+}
+
 }  // namespace
 
 std::string backupStamp(const DateTime& t) {
@@ -60,7 +70,7 @@ void backupIndex(MainContext& ctx) {
   int records = 0;
   {
     IndexStore store;
-    if (store.open(ctx.storePath())) records = store.recordCount();
+    if (ctx.openIndex(store)) records = store.recordCount();
     store.closeAll();
   }
   const std::string proposed = proposedBackupName(ctx.runDir, localNow(), records);
@@ -90,6 +100,10 @@ void restoreIndex(MainContext& ctx) {
                            kReplaceFailed = gbk("无法替换当前操作数据库，当前操作数据库未作改动。");
   if (anotherOperationRuns(ctx)) {
     ctx.state.appendLog(kBusy);
+    return;
+  }
+  if (const WriteProblem problem = replaceProblem(ctx); problem != WriteProblem::None) {
+    ctx.port.inform(writeRefusal(problem));
     return;
   }
   std::string path;
@@ -125,7 +139,7 @@ void restoreIndex(MainContext& ctx) {
     // never applied to the restored file.
     {
       IndexStore old;
-      old.open(working);
+      ctx.openIndex(old);
       old.closeAll();
     }
     if ((fileExists(journal) && !removeFile(journal)) || !renameFile(part, working))
@@ -136,7 +150,7 @@ void restoreIndex(MainContext& ctx) {
   ListState& list = ctx.state.list;
   list.clear();
   IndexStore store;
-  if (store.open(working)) fillListFromStore(list, store);
+  if (ctx.openIndex(store)) fillListFromStore(list, store);
   ctx.state.appendLog(why.empty() ? kDone + path + kDoneEnd : kFailed + path + kFailedEnd + why);
   ctx.port.processEvents(1);
   store.closeAll();

@@ -166,6 +166,13 @@ void ListState::keepMarkedRows() {
   changes_.reset = true;
 }
 
+void ListState::removeRowsFrom(int first) {
+  if (first < 0 || first >= rowCount()) return;
+  rows_.erase(rows_.begin() + first, rows_.end());
+  recordRowsValid_ = false;
+  changes_.reset = true;
+}
+
 ListState::Changes ListState::takeChanges() {
   Changes c = changes_;
   changes_ = Changes{};

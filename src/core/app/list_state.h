@@ -61,6 +61,8 @@ class ListState {
   // Removes every row that is not marked; the others keep their order,
   // marks and highlights.
   void keepMarkedRows();
+  // Removes the rows from `first` to the end.
+  void removeRowsFrom(int first);
 
   // Moves the rows into a new order: newOrder[i] is the old index of row i.
   void reorder(const std::vector<int>& newOrder);

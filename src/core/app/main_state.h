@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -144,23 +145,42 @@ struct MainContext {
   std::function<bool(const std::string& from, const std::string& to)> copyFile;
   // Downloads in flight at once (the [downloads] transfers setting).
   int transfers = 8;
+  // How long the index may stay locked by another program before an
+  // operation gives up on it (when opening it and when committing).
+  std::chrono::milliseconds indexLockWait{5000};
+  // Runs on every index an operation opens (tests make a full disk there).
+  std::function<void(IndexStore&)> storeOpened;
 
   std::string storePath() const;
+  // Opens the index with this context's lock wait; quiet (callers say what
+  // a failure means for them).
+  bool openIndex(IndexStore& store) const;
   // content folder + separator + name.
   std::string modFolder(std::string_view code) const;
   // content folder, code, code + suffix: a file inside the MOD's folder.
   std::string modFile(std::string_view code, std::string_view suffix) const;
 };
 
+// Why the index cannot be written from this run.
+enum class WriteProblem { None, FileReadOnly, FolderReadOnly };
+WriteProblem indexWriteProblem(const MainContext& ctx, const IndexStore& openStore);
+// What an operation that writes says when it is refused for a problem.
+std::string writeRefusal(WriteProblem problem);
+
 // The steps every long main-window operation shares.
 namespace op {
 // Opens the index for an operation; when it cannot be opened the user is
 // told why and false comes back (the operation then changes nothing).
 bool openStore(MainContext& ctx, IndexStore& store);
+// The same for an operation that writes the index: it is also refused at
+// its start, with the reason told, when the index cannot be written (a
+// read-only file or folder) or another operation is writing it in one batch.
+bool openStoreForWriting(MainContext& ctx, IndexStore& store);
 // At the start: show the status line when progress display is on.
 void showStatusIfProgress(MainContext& ctx);
 // Once per item, before its status text: processes window events when
-// progress display is on. False when the user asked the operation to stop.
+// progress display is on. False when the user asked the operation to stop,
+// or when a write to the index failed (nothing more would be saved).
 // Committing for every item would cost a file sync per item, so the writes
 // are committed here only when the transaction is older than a quarter of a
 // second; a crash loses at most those items, which are simply done again.
@@ -173,10 +193,16 @@ void setStatus(MainContext& ctx, std::string text);
 // What an HTTP request does while it waits for the network: keep the window
 // painting when progress display is on.
 std::function<void()> idleWhileWaiting(MainContext& ctx);
-// At the end: completion status, log text, the pause with events, hide the
-// status line, close the store, unlock.
+// At the end: completion status, log text, the commit (and what it could
+// not save), the pause with events, hide the status line, close the store,
+// unlock.
 void finish(MainContext& ctx, IndexStore& store, const std::string& doneStatus,
             const std::string& logText);
+// After the last commit: the log lines for a write error and for changes
+// that are not in the index. The rows of those records are brought back to
+// what the index holds; columnOf gives a field's column (-1: not shown).
+std::string writeFailureNotes(IndexStore& store, ListState& list,
+                              const std::function<int(int fieldNo)>& columnOf);
 // "\r\n\r\n其中下载失败N个，序号是：\r\n..." for a non-empty failure list.
 std::string failureList(const std::vector<std::string>& seqs,
                         const std::vector<std::string>& codes);

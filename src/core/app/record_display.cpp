@@ -73,7 +73,7 @@ void showRecord(MainContext& ctx, const std::string& numberText, const std::stri
   IndexStore store;
   std::string description;
   op::settleIndex(ctx);
-  if (store.open(ctx.storePath())) {
+  if (ctx.openIndex(store)) {
     store.goTo(recordNo);
     description = store.currentRecord().description();
     store.closeAll();

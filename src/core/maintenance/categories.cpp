@@ -17,7 +17,7 @@ void extractCategories(EditContext& ctx) {
   EditState& s = ctx.state;
   if (!checkEditDataFiles(main)) return;
   IndexStore store;
-  if (!op::openStore(main, store)) return;
+  if (!op::openStoreForWriting(main, store)) return;
 
   main.port.lockMainControls();
   s.statusText = kRebuilding;
@@ -47,7 +47,7 @@ void extractCategories(EditContext& ctx) {
   // does not give.
   std::string page;
   const int n = static_cast<int>(codes.size());
-  for (int k = 1; k <= n; ++k) {
+  for (int k = 1; k <= n && !store.failed(); ++k) {
     const std::string& code = codes[static_cast<size_t>(k - 1)];
     const std::string path = main.modFile(code, ".info.txt");
     if (!readFile(path, page, page::kMaxPageBytes)) continue;
@@ -78,7 +78,11 @@ void extractCategories(EditContext& ctx) {
   s.statusText = kDone;
   s.appendLog("\r\n" + kDone);
   store.commit();
-  if (!store.error().empty()) s.appendLog(gbk("\r\n索引文件写入出错：") + utf8ToGbk(store.error()));
+  s.appendLog(op::writeFailureNotes(store, list, [](int f) {
+    for (int c = 0; c < editcol::kCount; ++c)
+      if (editColumnField(c) == f) return c;
+    return -1;
+  }));
   store.closeAll();
   main.port.unlockMainControls();
 }

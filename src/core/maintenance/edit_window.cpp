@@ -82,7 +82,7 @@ void showRowInMainWindow(EditContext& ctx, int row) {
   std::string description;
   IndexStore store;
   op::settleIndex(main);
-  if (store.open(main.storePath())) {
+  if (main.openIndex(store)) {
     record = recordOfRow(store, n, code);
     if (record > 0) {
       store.goTo(record);

@@ -20,7 +20,7 @@ void extractModInfo(MainContext& ctx) {
                            kGone = gbk("真"), kLive = gbk("假");
   ListState& list = ctx.state.list;
   IndexStore store;
-  if (!op::openStore(ctx, store)) return;
+  if (!op::openStoreForWriting(ctx, store)) return;
   const int n = store.recordCount();
   long long count = 0;
   op::showStatusIfProgress(ctx);

@@ -11,7 +11,7 @@ void extractPreviewAddresses(MainContext& ctx) {
                            kFolder = gbk("，目录名："),
                            kDone = gbk("获取预览图地址完成，共获取预览图地址"), kCount = gbk("个");
   IndexStore store;
-  if (!op::openStore(ctx, store)) return;
+  if (!op::openStoreForWriting(ctx, store)) return;
   const int n = store.recordCount();
   long long count = 0;
   op::showStatusIfProgress(ctx);

@@ -87,7 +87,7 @@ void run(Target& t, MainContext& main) {
     return;
   }
   IndexStore store;
-  if (!op::openStore(main, store)) return;
+  if (!op::openStoreForWriting(main, store)) return;
   main.port.lockMainControls();
   findRecords(store, items);
 
@@ -122,7 +122,7 @@ void run(Target& t, MainContext& main) {
   std::vector<std::string> ids;
   std::string reply;
   std::vector<webapi::Details> details;
-  for (size_t b = 0; b < batches && !stopped; ++b) {
+  for (size_t b = 0; b < batches && !stopped && !store.failed(); ++b) {
     pump(1);
     if (t.stopRequested()) {
       stopped = true;
@@ -189,7 +189,7 @@ void run(Target& t, MainContext& main) {
   t.setStatus(done);
   t.appendLog("\r\n\r\n" + done + op::failureList(seqs, codes));
   store.commit();
-  if (!store.error().empty()) t.appendLog(gbk("\r\n索引文件写入出错：") + utf8ToGbk(store.error()));
+  t.appendLog(op::writeFailureNotes(store, t.list, t.columnOf));
   t.beforeUnlock();
   store.closeAll();
   main.port.unlockMainControls();

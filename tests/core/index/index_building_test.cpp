@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "app/startup.h"
 #include "index/index_building.h"
 #include "index/index_store.h"
+#include "platform/files.h"
 #include "support/fakes.h"
 
 namespace qlx {
@@ -104,20 +106,96 @@ TEST_F(IndexBuildingTest, ProgressOffProcessesNoEventsButStillWritesStatus) {
   EXPECT_FALSE(fx.state.statusVisible);
 }
 
-TEST_F(IndexBuildingTest, AHandlerRunningBetweenFoldersSeesEveryFolderIndexedSoFar) {
-  // A row clicked while the index is built reads the file through its own
-  // connection; it must meet the writes so far, committed, never a lock.
-  folders({"1", "2", "3", "4"});
-  std::vector<int> seen;
-  fx.port.onEvents = [&] {
-    op::settleIndex(fx.ctx);
-    IndexStore other;
-    ASSERT_TRUE(other.open(fx.ctx.storePath())) << other.error();
-    seen.push_back(other.recordCount());
+TEST_F(IndexBuildingTest, AHandlerRunningMeanwhileReadsTheIndexAsItWasUntilTheEnd) {
+  // A row clicked while the index is built or appended to reads the file
+  // through its own connection: it meets the index as it was, never a lock
+  // and never a half-made index, and the new one once the operation ends.
+  const struct {
+    const char* what;
+    void (*run)(MainContext&);
+    std::vector<std::string> indexed;
+    std::vector<int> seen;  // records seen at each pump
+  } cases[] = {
+      {"build", buildNewIndex, {"old1", "old2"}, {2, 2, 2, 2, 4}},
+      {"append", appendIndex, {"1"}, {1, 1, 1, 4}},
   };
-  buildNewIndex(fx.ctx);
-  // Before folders 1..4 and in the final pause.
-  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MainFixture f;
+    for (const char* n : {"1", "2", "3", "4"})
+      std::filesystem::create_directories(f.dir.path() / "content" / n);
+    f.state.contentFolder = f.dir.file("content");
+    f.addRecords(c.indexed);
+    std::vector<int> seen;
+    f.port.onEvents = [&] {
+      op::settleIndex(f.ctx);
+      IndexStore other;
+      ASSERT_TRUE(other.open(f.ctx.storePath())) << other.error();
+      seen.push_back(other.recordCount());
+    };
+    c.run(f.ctx);
+    EXPECT_EQ(seen, c.seen);
+  }
+}
+
+// The old index goes only when the new one is complete: a write that fails
+// (a full disk) or a stop leaves the index and the list as they were, and
+// the log says so; never that the index was made.
+TEST_F(IndexBuildingTest, AFailedOrStoppedBuildLeavesTheIndexAsItWas) {
+  const struct {
+    const char* what;
+    void (*run)(MainContext&);
+    bool fullDisk;
+    std::string log;
+  } cases[] = {
+      {"build, full disk", buildNewIndex, true,
+       "\r\n\r\n新建索引失败，旧的索引未作任何改动。\r\n索引文件写入出错：database or disk is full"},
+      {"build, stopped", buildNewIndex, false, "\r\n\r\n新建索引已中止，旧的索引未作任何改动。"},
+      {"append, full disk", appendIndex, true,
+       "\r\n\r\n追加索引失败，索引未作任何改动。\r\n索引文件写入出错：database or disk is full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MainFixture f;
+    f.port.state = &f.state;
+    for (int k = 0; k < 300; ++k)
+      std::filesystem::create_directories(f.dir.path() / "content" / ("f" + std::to_string(k)));
+    {
+      IndexStore store;
+      ASSERT_TRUE(store.open(f.ctx.storePath()));
+      for (int k = 1; k <= 3; ++k) {
+        store.addRecord(k, "old" + std::to_string(k));
+        store.goTo(k);
+        store.writeField(field::kName, G("名字") + std::to_string(k));
+      }
+    }
+    ASSERT_TRUE(loadMainWindow(f.ctx));
+    f.state.contentFolder = f.dir.file("content");
+    const ListState listBefore = f.state.list;
+    std::string fileBefore;
+    readFile(f.ctx.storePath(), fileBefore);
+    if (c.fullDisk) {
+      // The disk holds no more than the index as it is.
+      f.ctx.storeOpened = [](IndexStore& s) { s.capPages(s.pageCount()); };
+    } else {
+      int pumps = 0;
+      f.port.onEvents = [&] {
+        if (++pumps == 100) f.state.stopRequested = true;
+      };
+    }
+    c.run(f.ctx);
+    std::string fileAfter;
+    readFile(f.ctx.storePath(), fileAfter);
+    EXPECT_TRUE(fileAfter == fileBefore) << "the index file changed";
+    ASSERT_EQ(f.state.list.rowCount(), listBefore.rowCount());
+    for (int r = 0; r < listBefore.rowCount(); ++r)
+      for (int col = 0; col < field::kCount; ++col)
+        EXPECT_EQ(f.state.list.cell(r, col), listBefore.cell(r, col)) << r << "," << col;
+    EXPECT_EQ(f.state.log, G(c.log));
+    EXPECT_EQ(f.state.log.find(G("索引完成")), std::string::npos);
+    EXPECT_FALSE(f.state.statusVisible);
+    EXPECT_EQ(f.port.calls.back(), "unlock");
+  }
 }
 
 TEST_F(IndexBuildingTest, AppendNumbersNewFoldersAsTheWalkSeesThem) {
