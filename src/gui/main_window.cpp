@@ -40,6 +40,7 @@
 #include "edit_window.h"
 #include "maintenance/edit_window.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "search/jump.h"
 #include "search/main_search.h"
 #include "search/marks.h"
@@ -344,18 +345,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::startUp() {
-  const StartProblem problem = checkDataFiles(ctx_.runDir);
+  // One program per data folder: a second one would write to an index the
+  // first has open, or replace it under it.
+  auto lock = std::make_unique<FolderLock>();
+  if (claimRunFolder(ctx_.runDir, *lock) == StartProblem::FolderInUse) {
+    inform(startProblemMessage(StartProblem::FolderInUse, ctx_.runDir, lock->holder()));
+    return false;
+  }
+  folderLock_ = std::move(lock);
+  StartProblem problem = checkDataFiles(ctx_.runDir, ctx_.indexLockWait);
   if (problem != StartProblem::None) {
     inform(startProblemMessage(problem));
     return false;
   }
-  if (!loadMainWindow(ctx_)) {
-    inform(startProblemMessage(StartProblem::IndexInvalid));
+  if (!loadMainWindow(ctx_, &problem)) {
+    inform(startProblemMessage(problem));
     return false;
   }
   folder_->setText(toQ(state_.contentFolder));
   prefix_->setText(toQ(state_.pagePrefix));
   render();
+  // Said once: every operation that writes the index refuses all the same.
+  if (const std::string notice = indexWriteNotice(ctx_); !notice.empty()) inform(notice);
   return true;
 }
 

@@ -19,6 +19,7 @@ namespace qlx {
 
 class CopyBinding;
 class EditWindow;
+class FolderLock;
 class ListBinding;
 class PictureWindow;
 class ListModel;
@@ -32,8 +33,9 @@ class MainWindow final : public QMainWindow, public MainPort {
   explicit MainWindow(const QString& runDir, HttpClient* http = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Checks the data files and loads the settings and the list. False when
-  // the program must end (the user has been told why).
+  // Takes the run folder for this window's lifetime, checks the data files
+  // and loads the settings and the list. False when the program must end
+  // (the user has been told why).
   bool startUp();
 
   MainState& state() { return state_; }
@@ -115,6 +117,7 @@ class MainWindow final : public QMainWindow, public MainPort {
   QPointer<EditWindow> editWindow_;
   QPointer<PictureWindow> pictureWindow_;
   CopyBinding* copy_ = nullptr;
+  std::unique_ptr<FolderLock> folderLock_;
   int lockDepth_ = 0;
   QElapsedTimer sinceRender_;
 };

@@ -17,8 +17,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "gui_support.h"
 #include "index/index_store.h"
+#include "platform/folder_lock.h"
 #include "text.h"
 
 using namespace qlx;
@@ -30,6 +33,7 @@ class MainWindowTest : public QObject {
   void startsWithEveryControlInItsPlace();
   void missingDataFilesEndTheProgramWithTheirMessage();
   void aFileThatIsNotAnIndexIsRefusedUntouched();
+  void aSecondProgramOnTheFolderIsToldWhoHoldsItAndEnds();
   void listShowsEveryRecord();
   void lockDisablesExactlyTheTwelveControls();
   void browsePicksAFolderOrKeepsTheOldOne();
@@ -179,6 +183,33 @@ void MainWindowTest::aFileThatIsNotAnIndexIsRefusedUntouched() {
   QVERIFY(seen->text.contains(QStringLiteral("不是本程序的索引文件")));
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll(), QByteArray("this is somebody's spreadsheet, not an index"));
+}
+
+void MainWindowTest::aSecondProgramOnTheFolderIsToldWhoHoldsItAndEnds() {
+  RunDir dir({"100"});
+  // The folder is taken as another running program takes it.
+  FolderLock other;
+  QCOMPARE(other.take(fromQ(dir.path())), FolderLock::Result::Taken);
+  {
+    MainWindow w(dir.path());
+    auto seen = answerNextMessageBox(QMessageBox::Ok);
+    QVERIFY(!w.startUp());
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text,
+             QStringLiteral("另一个青岚匣（进程号%1）正在使用数据文件夹%2，现在将退出！")
+                 .arg(getpid())
+                 .arg(dir.path()));
+    QCOMPARE(w.state().list.rowCount(), 0);
+  }
+  // Once the other program has ended, the folder is free; the window holds
+  // it while it lives.
+  other.release();
+  auto w = startMainWindow(dir.path());
+  QCOMPARE(w->state().list.rowCount(), 1);
+  FolderLock again;
+  QCOMPARE(again.take(fromQ(dir.path())), FolderLock::Result::HeldElsewhere);
+  w.reset();
+  QCOMPARE(again.take(fromQ(dir.path())), FolderLock::Result::Taken);
 }
 
 void MainWindowTest::listShowsEveryRecord() {
