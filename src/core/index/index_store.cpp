@@ -254,6 +254,11 @@ bool IndexStore::loadRowids() {
   return true;
 }
 
+void IndexStore::setLockWait(std::chrono::milliseconds wait) {
+  lockWait_ = wait;
+  if (db_) sqlite3_busy_timeout(db_, waitMs(wait));
+}
+
 bool IndexStore::readOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 void IndexStore::close() {

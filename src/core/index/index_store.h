@@ -56,8 +56,8 @@ class IndexStore {
   static IndexFileState check(const std::string& path,
                               std::chrono::milliseconds lockWait = kDefaultLockWait);
 
-  // How long to wait for another program's lock; before open().
-  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  // How long to wait for another program's lock, from now on.
+  void setLockWait(std::chrono::milliseconds wait);
 
   // Opens an existing index (never creates one). On failure the store stays
   // closed, behaves as an empty table and error() and fault() say why.
