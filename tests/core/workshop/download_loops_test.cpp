@@ -1,5 +1,6 @@
-// The five download loops in trouble: a disk that cannot hold what they
-// write, and the leftovers of a run that was killed.
+// The five download loops in trouble: a reply held while others are in
+// flight, a disk that cannot hold what they write, and the leftovers of a
+// run that was killed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -138,6 +139,30 @@ const Loop kLoops[] = {
      },
      [](const std::string& c) { return imageLink(c, 2); }},
 };
+
+// While the workshop keeps one reply waiting and the others have come, the
+// status line names the MOD (or image) whose reply the loop waits for, and
+// the window keeps being pumped meanwhile.
+TEST(DownloadLoops, WhileAReplyIsHeldTheStatusNamesWhatTheLoopWaitsFor) {
+  for (const Loop& loop : kLoops) {
+    Mods m(6);
+    for (int k = 1; k <= 6; ++k) loop.prepare(m, std::to_string(k));
+    m.http.holds[loop.address("3")] = 4;
+    std::vector<std::string> seen;  // the status at each pump while held
+    m.port.onEvents = [&] {
+      if (m.http.holding) seen.push_back(m.state.statusText);
+    };
+    m.editPort.onEvents = [&] {
+      if (m.http.holding) seen.push_back(m.editState.statusText);
+    };
+    loop.run(m);
+    EXPECT_GE(seen.size(), 3u) << loop.name;
+    for (const std::string& status : seen) EXPECT_EQ(status, loop.waiting("3")) << loop.name;
+    EXPECT_EQ(m.http.holds[loop.address("3")], 0) << loop.name;
+    EXPECT_NE(m.read("3", loop.file), std::nullopt) << loop.name;
+    EXPECT_EQ(m.log().find(G("失败")), std::string::npos) << loop.name << m.log();
+  }
+}
 
 // Fails each step of writing a file inside one folder with an errno.
 struct FailingDisk {
