@@ -80,9 +80,12 @@ void backupIndex(MainContext& ctx) {
     return;
   }
   if (!ctx.port.confirm(kAsk + path + kAskEnd)) return;
-  const std::string part = path + ".part";
-  bool ok = copyWith(ctx, ctx.storePath(), part) && renameFile(part, path);
-  if (!ok) removeFile(part);
+  // The copy is made under a temporary name beside the target and renamed
+  // over it once whole; what an interrupted backup left there goes first.
+  removeStaleTemporaries(parentFolder(path));
+  const std::string part = makeTemporaryFile(path);
+  bool ok = !part.empty() && copyWith(ctx, ctx.storePath(), part) && renameFile(part, path);
+  if (!ok && !part.empty()) removeFile(part);
   ctx.state.appendLog(ok ? kDone + path : kFailed);
 }
 
@@ -118,18 +121,16 @@ void restoreIndex(MainContext& ctx) {
   ctx.port.processEvents(1);
 
   const std::string working = ctx.storePath();
-  const std::string part = working + ".restore";
   const std::string journal = working + "-journal";
+  // The backup is copied under a temporary name beside the index first;
+  // what an interrupted restore left there goes (but never the chosen file).
+  removeStaleTemporaries(ctx.runDir, path);
+  const bool same = sameFile(path, working);
+  const std::string part = same ? std::string() : makeTemporaryFile(working);
   std::string why;
-  bool madePart = true;
-  if (sameFile(path, working)) {
+  if (same) {
     why = kSame;
-    madePart = false;
-  } else if (sameFile(path, part)) {
-    // The chosen file is the name the copy would be made under.
-    why = kCopyFailed;
-    madePart = false;
-  } else if (!copyWith(ctx, path, part)) {
+  } else if (part.empty() || !copyWith(ctx, path, part)) {
     why = kCopyFailed;
   } else if (IndexStore::check(part) != IndexFileState::Ok) {
     why = kNotIndex;
@@ -145,7 +146,7 @@ void restoreIndex(MainContext& ctx) {
     if ((fileExists(journal) && !removeFile(journal)) || !renameFile(part, working))
       why = kReplaceFailed;
   }
-  if (madePart) removeFile(part);
+  if (!part.empty()) removeFile(part);
 
   ListState& list = ctx.state.list;
   list.clear();

@@ -1,5 +1,8 @@
 #include "maintenance/refresh.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/record_display.h"
 #include "index/index_store.h"
 #include "maintenance/edit_window.h"
@@ -60,13 +63,19 @@ std::function<void()> idleWhileWaiting(EditContext& ctx) {
   };
 }
 
-std::string failureList(const std::string& head, const std::vector<Item>& failed) {
+// The failed items, given by their numbers in `items`, in that order
+// whatever order their failures were found in (a file can still be lost
+// after its item, when it cannot be put on the disk).
+std::string failureList(const std::string& head, const std::vector<Item>& items,
+                        std::vector<size_t> failed) {
   if (failed.empty()) return {};
   static const std::string kSeqs = gbk("个，序号是：\r\n"), kCodes = gbk("\r\n\r\n编码是：\r\n");
+  std::sort(failed.begin(), failed.end());
+  failed.erase(std::unique(failed.begin(), failed.end()), failed.end());
   std::vector<std::string> seqs, codes;
-  for (const Item& i : failed) {
-    seqs.push_back(i.seq);
-    codes.push_back(i.code);
+  for (const size_t i : failed) {
+    seqs.push_back(items[i].seq);
+    codes.push_back(items[i].code);
   }
   return head + num(static_cast<long long>(failed.size())) + kSeqs + joinRowNumbers(seqs) + kCodes +
          joinRowNumbers(codes);
@@ -109,6 +118,30 @@ void startItems(EditContext& ctx, const std::string& text) {
   ctx.main.port.lockMainControls();
 }
 
+// Puts a new preview in place of the stored one, the old picture becoming
+// the backup when keepOld is set (and the backup going when not). The old
+// picture is first written aside and synced, the new one takes the stored
+// name in one rename, and only then does the copy become the backup
+// (replacing the one before). False when a file could not be written: the
+// stored preview and the backup are then as they were, unless the very last
+// rename failed (the new preview is in place, the backup is the one before).
+bool replacePreview(MainContext& main, const std::string& code, const std::string& preview,
+                    const std::string& old, const std::string& fresh, bool keepOld) {
+  const std::string backup = main.modFile(code, ".bak.jpg");
+  std::optional<AtomicFileWriter> aside;
+  if (keepOld) {
+    const auto oldTime = lastWriteTime(preview);
+    aside.emplace(backup);
+    aside->write(old);
+    if (!aside->sync()) return false;
+    if (oldTime) setLastWriteTime(aside->temporaryPath(), *oldTime);
+  }
+  if (!writeFileAtomic(preview, fresh)) return false;
+  if (keepOld) return aside->commit(true);
+  removeFile(backup);
+  return true;
+}
+
 }  // namespace
 
 void updatePages(EditContext& ctx) {
@@ -139,15 +172,15 @@ void updatePages(EditContext& ctx) {
   const long long lowest = leadingInteger(ctx.state.minHours),
                   highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
-  std::vector<Item> failed;
+  std::vector<size_t> failed;  // by number in items
   struct Job {
-    const Item* item;
+    size_t item;
     std::string page;
     bool first;
   };
   std::vector<Job> jobs;  // by job number
   std::string stored;
-  FileBatch files;
+  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); }, {}});
   FetchPipeline pipeline(main.http, main.transfers);
   FetchLoop loop;
   size_t next = 0;
@@ -168,7 +201,7 @@ void updatePages(EditContext& ctx) {
       }
       if (safeCode(item.code)) job.forms = {pageAddress(main.state.pagePrefix, item.code)};
       job.key = item.code;
-      jobs.push_back({&item, std::move(page), first});
+      jobs.push_back({next, std::move(page), first});
       ++next;
       return FetchLoop::Next::Job;
     }
@@ -176,20 +209,23 @@ void updatePages(EditContext& ctx) {
   };
   loop.before = [&](size_t i) {
     if (!pumpItem(ctx)) return false;
-    setStatus(ctx, kItem + jobs[i].item->seq + kFolder + jobs[i].item->code);
+    const Item& item = items[jobs[i].item];
+    setStatus(ctx, kItem + item.seq + kFolder + item.code);
     return true;
   };
   loop.apply = [&](size_t i, HttpReply& reply, size_t) {
     Job& job = jobs[i];
+    const Item& item = items[job.item];
     ++k;
+    if (safeCode(item.code)) files.tidy(main.modFolder(item.code));
     // An error reply, a body of 3 bytes or less, or a page that cannot be
     // written is a failure; the stored page, if any, stays as it was.
     if (!pageReplyUsable(reply.ok, reply.status) || reply.body.size() <= 3) {
-      failed.push_back(*job.item);
+      failed.push_back(job.item);
     } else if (job.first || page::isLive(reply.body)) {
       // A first page is stored whatever it says; a stored page is replaced
       // only by the page of a live item, in one step.
-      if (!files.write(job.page, reply.body)) failed.push_back(*job.item);
+      if (!files.write(job.page, reply.body, i)) failed.push_back(job.item);
     }
     job.page.clear();
     files.commitIfDue(std::chrono::seconds(2));
@@ -198,7 +234,7 @@ void updatePages(EditContext& ctx) {
   runWritingFiles(pipeline, loop, files);
 
   setStatus(ctx, kDone + num(k) + kDoneStatus);
-  ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, failed) +
+  ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, items, failed) +
                       kReminder);
   main.port.unlockMainControls();
 }
@@ -238,15 +274,15 @@ void updatePreviews(EditContext& ctx) {
   const long long lowest = leadingInteger(ctx.state.minHours),
                   highest = leadingInteger(ctx.state.maxHours);
   long long k = 0;
-  std::vector<Item> failed;
+  std::vector<size_t> failed;  // by number in items
   struct Job {
-    const Item* item;
+    size_t item;
     std::string preview;
     bool first;
   };
   std::vector<Job> jobs;  // by job number
   std::string old;
-  FileBatch files;
+  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); }, {}});
   FetchPipeline pipeline(main.http, main.transfers);
   FetchLoop loop;
   size_t next = 0;
@@ -263,7 +299,7 @@ void updatePreviews(EditContext& ctx) {
       // Nothing is asked for an address that is no web address.
       if (safeCode(item.code) && isWebAddress(item.address)) job.forms = previewForms(item.address);
       job.key = item.code;
-      jobs.push_back({&item, std::move(preview), first});
+      jobs.push_back({next, std::move(preview), first});
       ++next;
       return FetchLoop::Next::Job;
     }
@@ -271,29 +307,33 @@ void updatePreviews(EditContext& ctx) {
   };
   loop.before = [&](size_t i) {
     if (!pumpItem(ctx)) return false;
-    setStatus(ctx, kItem + jobs[i].item->seq + kFolder + jobs[i].item->code);
+    const Item& item = items[jobs[i].item];
+    setStatus(ctx, kItem + item.seq + kFolder + item.code);
     return true;
   };
-  loop.enough = [](size_t, size_t, const HttpReply& reply) { return previewReplyUsable(reply); };
+  loop.enough = [](size_t, size_t, const HttpReply& reply) { return pictureReplyUsable(reply); };
   loop.apply = [&](size_t i, HttpReply& reply, size_t) {
     const Job& job = jobs[i];
-    const Item& item = *job.item;
+    const Item& item = items[job.item];
     const std::string& preview = job.preview;
     ++k;
-    if (!previewReplyUsable(reply)) {
-      failed.push_back(item);
+    if (safeCode(item.code)) files.tidy(main.modFolder(item.code));
+    // Only a picture becomes or replaces a picture.
+    if (!pictureReplyUsable(reply)) {
+      failed.push_back(job.item);
       return;
     }
     const std::string& fresh = reply.body;
     if (job.first) {
-      // A MOD folder that cannot take the file is no failed download.
-      files.write(preview, fresh);
+      // A MOD folder that cannot take the file is no failed download; a
+      // disk that cannot hold it is.
+      if (!files.write(preview, fresh, i) && !folderRefusedWrite(files.lastError()))
+        failed.push_back(job.item);
       files.commitIfDue(std::chrono::seconds(2));
       return;
     }
-    // Only a picture replaces a picture.
-    if (!looksLikePicture(fresh) || !readFile(preview, old, kMaxPictureBytes)) {
-      failed.push_back(item);
+    if (!readFile(preview, old, kMaxPictureBytes)) {
+      failed.push_back(job.item);
       return;
     }
     const size_t z0 = old.size(), z1 = fresh.size();
@@ -306,29 +346,14 @@ void updatePreviews(EditContext& ctx) {
     } else {
       keepOld = true;  // a smaller picture: the old one is kept as the backup
     }
-    // Nothing good is lost at any step: the old picture is first copied
-    // aside, the new one takes the stored name in one rename, and only then
-    // does the copy become the backup (replacing the one before).
-    const std::string backup = main.modFile(item.code, ".bak.jpg");
-    const std::string aside = main.modFile(item.code, ".bak.tmp.jpg");
-    if (keepOld) {
-      const auto oldTime = lastWriteTime(preview);
-      if (!writeFileAtomic(aside, old)) return;
-      if (oldTime) setLastWriteTime(aside, *oldTime);
-    }
-    if (!writeFileAtomic(preview, fresh)) {
-      if (keepOld) removeFile(aside);
-      return;
-    }
-    if (keepOld) renameFile(aside, backup);
-    else removeFile(backup);
+    if (!replacePreview(main, item.code, preview, old, fresh, keepOld)) failed.push_back(job.item);
   };
   tieToWindow(ctx, loop);
   runWritingFiles(pipeline, loop, files);
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
-  ctx.state.appendLog("\r\n\r\n" + done + failureList(kFailed, failed));
+  ctx.state.appendLog("\r\n\r\n" + done + failureList(kFailed, items, failed));
   main.port.unlockMainControls();
 }
 
@@ -354,26 +379,30 @@ void downloadFullImages(EditContext& ctx) {
 
   MainContext& main = ctx.main;
   long long k = 0;
-  std::vector<Item> failed;
+  // A MOD with an image that did not come is listed once, in list order.
+  std::vector<size_t> failed;  // by number in items
   // One job per image of a MOD, the MODs in order, each MOD's images in
   // page order.
   struct Job {
     size_t item;
     size_t n;
+    bool replaces = false;  // the image was written as full image n
   };
   std::vector<Job> jobs;  // by job number
   std::string page;
   std::vector<std::string> links;  // of the MOD being decided
   size_t nextItem = 0, nextLink = 0;
-  // A MOD with an image that did not come is listed once, after its last
-  // image (or where the loop stopped).
-  size_t openItem = items.size();
-  bool openFailed = false;
-  auto closeItem = [&] {
-    if (openItem < items.size() && openFailed) failed.push_back(items[openItem]);
-    openFailed = false;
+  auto imageFile = [&](const Job& job, const char* suffix) {
+    const std::string& code = items[job.item].code;
+    return main.modFile(code, "_pic" + num(static_cast<long long>(job.n)) + suffix);
   };
-  FileBatch files;
+  // Once image n is in place, an image of its number kept aside earlier is
+  // out of date: it goes.
+  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); },
+                                    [&](size_t i) {
+                                      if (jobs[i].replaces)
+                                        removeFile(imageFile(jobs[i], ".tmp.jpg"));
+                                    }});
   FetchPipeline pipeline(main.http, main.transfers);
   FetchLoop loop;
   loop.next = [&](FetchJob& job) {
@@ -389,7 +418,7 @@ void downloadFullImages(EditContext& ctx) {
       for (const std::string_view link : page::imageLinks(page)) links.emplace_back(link);
     }
     job.forms = {requestAddress(links[nextLink])};
-    jobs.push_back({nextItem - 1, ++nextLink});
+    jobs.push_back({nextItem - 1, ++nextLink, false});
     return FetchLoop::Next::Job;
   };
   auto imageName = [&](const Job& job) {
@@ -401,34 +430,31 @@ void downloadFullImages(EditContext& ctx) {
     return pumpItem(ctx);
   };
   loop.apply = [&](size_t i, HttpReply& reply, size_t) {
-    const Job& job = jobs[i];
-    if (job.item != openItem) {
-      closeItem();
-      openItem = job.item;
-    }
+    Job& job = jobs[i];
     ++k;
-    if (!pictureReplyUsable(reply.ok, reply.status)) reply.body.clear();
+    files.tidy(main.modFolder(items[job.item].code));
+    // Only a picture becomes an image: anything else counts as an empty reply.
+    if (!pictureReplyUsable(reply)) reply.body.clear();
     const std::string& body = reply.body;
-    const std::string& code = items[job.item].code;
-    const std::string n = num(static_cast<long long>(job.n));
     // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
     // between it is kept aside as the temporary image for the user to judge.
-    if (body.size() < 1024) {
-      openFailed = true;
-    } else if (body.size() > 10240) {
-      if (!files.write(main.modFile(code, "_pic" + n + ".jpg"), body)) openFailed = true;
-    } else {
-      files.write(main.modFile(code, "_pic" + n + ".tmp.jpg"), body);
+    // An image that cannot be written did not come either.
+    bool stored = false;
+    if (body.size() > 10240) {
+      job.replaces = true;
+      stored = files.write(imageFile(job, ".jpg"), body, i);
+    } else if (body.size() >= 1024) {
+      stored = files.write(imageFile(job, ".tmp.jpg"), body, i);
     }
+    if (!stored) failed.push_back(job.item);
     files.commitIfDue(std::chrono::seconds(2));
   };
   tieToWindow(ctx, loop);
   runWritingFiles(pipeline, loop, files);
-  closeItem();
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
-  ctx.state.appendLog(done + failureList(kFailed, failed));
+  ctx.state.appendLog(done + failureList(kFailed, items, failed));
   main.port.unlockMainControls();
 }
 

@@ -327,12 +327,14 @@ bool pageReplyUsable(bool ok, long status) {
   return ok && status != 429 && !(status >= 500 && status <= 599);
 }
 
-bool pictureReplyUsable(bool ok, long status) { return ok && status >= 200 && status <= 299; }
-
 bool looksLikePicture(std::string_view b) {
   return b.starts_with("\xFF\xD8\xFF") || b.starts_with("\x89PNG\r\n\x1A\n") ||
          b.starts_with("GIF87a") || b.starts_with("GIF89a") ||
          (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP");
+}
+
+bool pictureReplyUsable(const HttpReply& reply) {
+  return reply.ok && reply.status >= 200 && reply.status <= 299 && looksLikePicture(reply.body);
 }
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(const CurlHttpOptions& options) {

@@ -36,6 +36,17 @@ bool FetchPipeline::run(FetchLoop& loop) {
   std::vector<std::pair<uint64_t, HttpReply>> done;
   keys_.clear();
   auto stopped = [&] { return loop.stopped && loop.stopped(); };
+  // The window is kept painting (and its status line naming the job waited
+  // for) while the loop waits, whether or not the batch gets to call idle
+  // itself: it may return at every reply to another job.
+  auto lastIdle = Clock::now();
+  std::function<void()> idle;
+  if (loop.idle)
+    idle = [&] {
+      loop.idle();
+      lastIdle = Clock::now();
+    };
+  const auto idleEvery = std::chrono::milliseconds(pacing_.idleEveryMs);
 
   // A server that is overloaded (429, 503) or drops requests gets fewer
   // of them at once, and the pause it asks for; good replies win the
@@ -108,10 +119,11 @@ bool FetchPipeline::run(FetchLoop& loop) {
     done.clear();
     if (loop.beforeWait) loop.beforeWait();
     if (inFlight > 0) {
-      batch->wait(done, 100, loop.idle);
+      batch->wait(done, 100, idle);
+      if (idle && Clock::now() - lastIdle >= idleEvery) idle();
     } else {
       // Paused with nothing in flight.
-      if (loop.idle) loop.idle();
+      if (idle) idle();
       const auto left = pauseUntil - Clock::now();
       std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(10)));
     }

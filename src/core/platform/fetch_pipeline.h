@@ -45,7 +45,8 @@ struct FetchLoop {
   // request it may have in flight started: the moment for slow work that
   // the network would otherwise wait for.
   std::function<void()> beforeWait;
-  // Called while waiting for the network; stopped() is asked after it.
+  // Called while waiting for the network, at least every
+  // FetchPacing::idleEveryMs; stopped() is asked after it.
   std::function<void()> idle;
   std::function<bool()> stopped;
 };
@@ -56,6 +57,9 @@ struct FetchPacing {
   int maxPauseMs = 60000;
   // The pause after a 429 without Retry-After.
   int defaultPauseMs = 1000;
+  // The longest the loop waits for the network without calling idle, even
+  // while replies to other jobs keep coming in.
+  int idleEveryMs = 30;
 };
 
 // Runs a download loop with up to `transfers` requests in flight. With 1 it

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -34,6 +34,10 @@ std::string joinPath(std::string_view a, std::string_view b) {
   if (!s.empty() && s.back() != sep && s.back() != '/') s.push_back(sep);
   s += b;
   return s;
+}
+
+std::string parentFolder(std::string_view path) {
+  return fromNativePath(nativePath(path).parent_path());
 }
 
 bool fileExists(std::string_view path) {
@@ -87,57 +91,183 @@ bool readFileHead(std::string_view path, std::string& out, size_t maxBytes) {
 }
 
 namespace {
-// Writes every byte to an open file; false on the first failed write.
-bool writeAll(int fd, std::string_view bytes) {
+
+WriteFault& writeFault() {
+  static WriteFault fault;
+  return fault;
+}
+
+// The failure a test asked for at this step (errno set to it); 0 without one.
+int faultAt(WriteStep step, const fs::path& target) {
+  const WriteFault& fault = writeFault();
+  if (!fault) return 0;
+  const int error = fault(step, target.native());
+  if (error != 0) errno = error;
+  return error;
+}
+
+// Makes and opens a new temporary file for target, named by the one rule
+// (see kTemporaryMarker); -1 with errno when it cannot be made.
+int openTemporary(const fs::path& target, fs::path& temporary) {
+  std::string pattern = target.native() + "." + std::to_string(::getpid()) + "-XXXXXX" +
+                        std::string(kTemporaryMarker);
+  const int fd = ::mkostemps(pattern.data(), static_cast<int>(kTemporaryMarker.size()), O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0644);  // as other files are made, not mkostemps's 0600
+  temporary = pattern;
+  return fd;
+}
+
+// Writes every byte to an open file; false (errno set) on the first failed
+// write.
+bool writeAll(int fd, std::string_view bytes, const fs::path& target) {
+  if (faultAt(WriteStep::Write, target)) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) return false;
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
     done += static_cast<size_t>(w);
   }
   return true;
 }
+
+bool syncFile(int fd, const fs::path& target) {
+  return faultAt(WriteStep::Sync, target) == 0 && ::fsync(fd) == 0;
+}
+
+bool renameInto(const fs::path& temporary, const fs::path& target) {
+  return faultAt(WriteStep::Rename, target) == 0 &&
+         ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+// Whether the process that wrote a temporary file may still be writing it.
+bool writerRuns(long pid) {
+  if (pid == static_cast<long>(::getpid())) return true;
+  if (pid <= 0 || pid > INT32_MAX) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int removeStale(const fs::path& folder, const fs::path* keep) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    long pid = 0;
+    if (isTemporaryName(e->d_name, &pid) && !writerRuns(pid)) stale.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  struct stat kept {};
+  const bool keeping = keep && ::stat(keep->c_str(), &kept) == 0;
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const fs::path p = folder / name;
+    struct stat st {};
+    // Only plain files: never a folder, and never the file the user chose.
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (keeping && st.st_dev == kept.st_dev && st.st_ino == kept.st_ino) continue;
+    if (::unlink(p.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
+
+void setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
+
+bool folderRefusedWrite(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
+}
+
+bool isTemporaryName(std::string_view name, long* pid) {
+  // "<real name>.<process id>-<six letters or digits>.qlxtmp"
+  if (!name.ends_with(kTemporaryMarker)) return false;
+  name.remove_suffix(kTemporaryMarker.size());
+  constexpr size_t kRandom = 6;
+  if (name.size() < kRandom + 1) return false;
+  for (const char c : name.substr(name.size() - kRandom))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  name.remove_suffix(kRandom);
+  if (!name.ends_with('-')) return false;
+  name.remove_suffix(1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view digits = name.substr(dot + 1);
+  if (digits.empty() || digits.size() > 10) return false;
+  long value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (pid) *pid = value;
+  return true;
+}
+
+int removeStaleTemporaries(std::string_view folder, std::string_view keep) {
+  const fs::path kept = keep.empty() ? fs::path() : nativePath(keep);
+  return removeStale(nativePath(folder), keep.empty() ? nullptr : &kept);
+}
+
+std::string makeTemporaryFile(std::string_view target) {
+  fs::path temporary;
+  const int fd = openTemporary(nativePath(target), temporary);
+  if (fd < 0) return {};
+  ::close(fd);
+  return fromNativePath(temporary);
+}
 
 bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   const fs::path target = nativePath(path);
-  fs::path tmp = target;
-  tmp += ".part";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fs::path tmp;
+  const int fd = openTemporary(target, tmp);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
   // On the disk before the rename: after a power cut the real name holds
   // the whole new file or no new file, never an empty one.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) fs::rename(tmp, target, ec);
-  if (!ok || ec) {
-    fs::remove(tmp, ec);
-    return false;
+  bool ok = writeAll(fd, bytes, target) && syncFile(fd, target);
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
-  return true;
+  if (ok && !renameInto(tmp, target)) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    errno = error;
+  }
+  return ok;
 }
 
 FileBatch::~FileBatch() { commit(); }
 
-bool FileBatch::write(std::string_view path, std::string_view bytes) {
+bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag) {
   Pending p;
   p.target = nativePath(path);
-  p.temporary = p.target;
-  p.temporary += ".part";
-  const int fd = ::open(p.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
+  p.tag = tag;
+  const int fd = openTemporary(p.target, p.temporary);
+  if (fd < 0) {
+    lastError_ = errno;
+    return false;
+  }
+  bool ok = writeAll(fd, bytes, p.target);
+  int error = ok ? 0 : errno;
   struct stat st {};
   if (ok && ::fstat(fd, &st) == 0) p.device = static_cast<uint64_t>(st.st_dev);
   // The disk starts on the bytes now, without waiting for them: the sync at
   // commit then finds little left to do.
   if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (::close(fd) != 0) ok = false;
-  std::error_code ec;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
-    fs::remove(p.temporary, ec);
+    ::unlink(p.temporary.c_str());
+    lastError_ = error;
     return false;
   }
   if (pending_.empty()) oldest_ = std::chrono::steady_clock::now();
@@ -145,42 +275,53 @@ bool FileBatch::write(std::string_view path, std::string_view bytes) {
   return true;
 }
 
+void FileBatch::tidy(std::string_view folder) {
+  if (!tidied_.empty() && tidied_ == folder) return;
+  tidied_ = folder;
+  removeStaleTemporaries(folder);
+}
+
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
   if (pending_.empty()) return;
   if (pending_.size() >= 1000 || std::chrono::steady_clock::now() - oldest_ >= maxWait) commit();
 }
 
+void FileBatch::lose(const Pending& p) {
+  ::unlink(p.temporary.c_str());
+  if (events_.lost) events_.lost(p.tag);
+}
+
 bool FileBatch::commit() {
   if (pending_.empty()) return true;
+  std::vector<Pending> batch;
+  batch.swap(pending_);
   // One sync per file system the files are on, rather than one per file:
   // on the disk before any of them takes its real name.
-  // Where the file system cannot be synced as a whole, each file is.
+  // Where the file system cannot be synced as a whole (or says a write
+  // went wrong), each file is, and a file that cannot be is lost.
   std::set<uint64_t> synced, unsynced;
-  for (const Pending& p : pending_) {
+  for (const Pending& p : batch) {
     if (synced.count(p.device) || unsynced.count(p.device)) continue;
     const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::syncfs(fd) == 0;
     if (fd >= 0) ::close(fd);
     (ok ? synced : unsynced).insert(p.device);
   }
-  for (const Pending& p : pending_) {
-    if (!unsynced.count(p.device)) continue;
-    const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    const int r = ::fsync(fd);
-    ::close(fd);
-    (void)r;
-  }
   bool ok = true;
-  for (const Pending& p : pending_) {
-    std::error_code ec;
-    fs::rename(p.temporary, p.target, ec);
-    if (ec) {
-      fs::remove(p.temporary, ec);
-      ok = false;
+  for (const Pending& p : batch) {
+    bool good = faultAt(WriteStep::Sync, p.target) == 0;
+    if (good && unsynced.count(p.device)) {
+      const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      good = fd >= 0 && ::fsync(fd) == 0;
+      if (fd >= 0) ::close(fd);
     }
+    if (good && renameInto(p.temporary, p.target)) {
+      if (events_.placed) events_.placed(p.tag);
+      continue;
+    }
+    lose(p);
+    ok = false;
   }
-  pending_.clear();
   return ok;
 }
 
@@ -211,13 +352,11 @@ bool folderHasFileLike(std::string_view folder, std::string_view infix, std::str
 }
 
 bool canCreateFileIn(std::string_view folder) {
-  fs::path probe = nativePath(folder);
-  probe /= ".qlx-probe-" + std::to_string(::getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  fs::path probe;
+  const int fd = openTemporary(nativePath(folder) / "probe", probe);
+  if (fd < 0) return !folderRefusedWrite(errno);
   ::close(fd);
-  std::error_code ec;
-  fs::remove(probe, ec);
+  ::unlink(probe.c_str());
   return true;
 }
 
@@ -270,16 +409,17 @@ constexpr size_t kWriterBuffer = 1 << 18;
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string_view path) : target_(nativePath(path)) {
+  // What killed writers left beside the target goes first.
+  removeStale(target_.parent_path(), nullptr);
   // A unique name in the target's folder: the rename stays on one file
   // system, and no other file (a user's "x.csv.part") is ever truncated.
-  std::string pattern = target_.native() + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  fs::path temporary;
+  fd_ = openTemporary(target_, temporary);
   if (fd_ < 0) {
     fail("cannot create a file beside " + target_.native());
     return;
   }
-  temp_ = pattern;
-  ::fchmod(fd_, 0644);  // as writeFileAtomic makes files, not mkostemp's 0600
+  temp_ = std::move(temporary);
   buffer_.reserve(kWriterBuffer);
   ok_ = true;
 }
@@ -298,15 +438,20 @@ void AtomicFileWriter::fail(const std::string& what) {
 }
 
 bool AtomicFileWriter::flush() {
-  size_t done = 0;
-  while (ok_ && done < buffer_.size()) {
-    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) fail("cannot write " + temp_.native());
-    else done += static_cast<size_t>(w);
-  }
+  if (ok_ && !buffer_.empty() && !writeAll(fd_, buffer_, target_))
+    fail("cannot write " + temp_.native());
   buffer_.clear();
   return ok_;
+}
+
+bool AtomicFileWriter::sync() {
+  if (!ok_ || !flush()) return false;
+  if (!syncFile(fd_, target_)) fail("cannot write " + temp_.native());
+  return ok_;
+}
+
+std::string AtomicFileWriter::temporaryPath() const {
+  return temp_.empty() ? std::string() : fromNativePath(temp_);
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
@@ -324,11 +469,15 @@ bool AtomicFileWriter::commit(bool replace) {
   if (!ok_ || !flush()) return false;
   // On the disk before the rename: after a power cut the target holds the
   // whole new file or its old content, never a short one.
-  if (::fsync(fd_) != 0) fail("cannot write " + temp_.native());
+  if (!syncFile(fd_, target_)) fail("cannot write " + temp_.native());
   if (::close(fd_) != 0) fail("cannot write " + temp_.native());
   fd_ = -1;
   if (!ok_) return false;
   errno = 0;
+  if (faultAt(WriteStep::Rename, target_) != 0) {
+    fail("cannot rename into " + target_.native());
+    return false;
+  }
   if (replace) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
       fail("cannot rename into " + target_.native());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ std::string fromNativePath(const std::filesystem::path& p);
 
 // a + the system's separator + b (no doubled separator).
 std::string joinPath(std::string_view a, std::string_view b);
+// The folder a path names a file in; empty for a bare name.
+std::string parentFolder(std::string_view path);
 
 bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
@@ -27,8 +30,40 @@ bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_
 // The first maxBytes bytes of a file (all of a shorter one); false when it
 // cannot be read.
 bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
-// Writes the bytes whole: to a temporary name beside the file, flushed, then
-// renamed over it, so the real name never holds half a file.
+// Temporary files. A file that is written before it takes its real name is
+// written beside it as the real name + "." + the writer's process id + "-" +
+// six random letters or digits + ".qlxtmp" ("12.jpg.4711-Xa93kQ.qlxtmp").
+// A kill leaves such a file behind; the next operation that works in the
+// folder removes it (removeStaleTemporaries). No other name is ever removed.
+inline constexpr std::string_view kTemporaryMarker = ".qlxtmp";
+// Whether a file name (no folder) is a temporary name of this program; its
+// writer's process id in pid when it is.
+bool isTemporaryName(std::string_view name, long* pid = nullptr);
+// Removes the temporary files in a folder whose writer is no longer running;
+// those of a running program (this one included) stay. `keep`, when set, is
+// never removed (a file the user chose). How many were removed.
+int removeStaleTemporaries(std::string_view folder, std::string_view keep = {});
+// Makes a new, empty temporary file for `target` beside it and returns its
+// path; empty when it cannot be made.
+std::string makeTemporaryFile(std::string_view target);
+
+// The steps of writing a file whole: its bytes, their sync to the disk, the
+// rename to its real name.
+enum class WriteStep { Write, Sync, Rename };
+// Stands in for a failing disk in tests: asked before each step of the
+// writers here (writeFileAtomic, FileBatch, AtomicFileWriter) with the real
+// name's system path; an errno other than 0 fails that step as the system
+// would have. Empty: none.
+using WriteFault = std::function<int(WriteStep step, const std::string& target)>;
+void setWriteFault(WriteFault fault);
+// Whether a write that failed with this errno failed because the folder
+// takes no files at all (missing, not a folder, not writable), rather than
+// for lack of space or a disk error.
+bool folderRefusedWrite(int error);
+
+// Writes the bytes whole: to a temporary name beside the file, synced, then
+// renamed over it, so the real name never holds half a file. On failure
+// nothing is left behind and errno says why.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
 
@@ -36,21 +71,33 @@ bool removeFile(std::string_view path);
 // written under a temporary name beside its real one; commit() syncs the
 // file system once for all of them and then renames each over its real
 // name. The real name never holds half a file, and a crash loses at most the
-// files not yet committed (their temporary files stay behind and are
-// overwritten by the next write of the same file).
+// files not yet committed (their temporary files stay behind until
+// removeStaleTemporaries clears the folder).
 class FileBatch {
  public:
+  // What became of the files written, by the tag each was written with:
+  // lost when it was written but could not be synced or put under its name
+  // (it is then gone, and the real name holds what it held before), placed
+  // when it took its real name.
+  struct Events {
+    std::function<void(size_t tag)> lost, placed;
+  };
   FileBatch() = default;
+  explicit FileBatch(Events events) : events_(std::move(events)) {}
   ~FileBatch();  // commits
   FileBatch(const FileBatch&) = delete;
   FileBatch& operator=(const FileBatch&) = delete;
   // False when the file cannot be written (its folder is missing or
-  // read-only, the disk is full); nothing is left behind then.
-  bool write(std::string_view path, std::string_view bytes);
+  // read-only, the disk is full); nothing is left behind then, and
+  // lastError() says why.
+  bool write(std::string_view path, std::string_view bytes, size_t tag = 0);
+  int lastError() const { return lastError_; }
+  // Removes the stale temporary files of a folder (removeStaleTemporaries),
+  // once for a run of calls with the same folder.
+  void tidy(std::string_view folder);
   // Commits once the oldest file waits longer than maxWait or many wait.
   void commitIfDue(std::chrono::milliseconds maxWait = std::chrono::milliseconds(250));
-  // False when a file could not be put under its name (its folder went
-  // away meanwhile); that file is dropped.
+  // False when a file was lost (see Events); the others are in place.
   bool commit();
   size_t pending() const { return pending_.size(); }
 
@@ -58,9 +105,14 @@ class FileBatch {
   struct Pending {
     std::filesystem::path temporary, target;
     uint64_t device = 0;
+    size_t tag = 0;
   };
+  void lose(const Pending& p);
+  Events events_;
   std::vector<Pending> pending_;
   std::chrono::steady_clock::time_point oldest_{};
+  int lastError_ = 0;
+  std::string tidied_;
 };
 // Renames a file, replacing what stands under the new name in one step.
 bool renameFile(std::string_view from, std::string_view to);
@@ -77,7 +129,8 @@ bool sameFile(std::string_view a, std::string_view b);
 // to a fresh temporary file beside the target, and commit() flushes it to the
 // disk and renames it into place. Until then the target is untouched; a
 // writer destroyed without a commit removes its temporary file, so a failed
-// or abandoned write leaves no half file anywhere.
+// or abandoned write leaves no half file anywhere. Stale temporary files that
+// killed writers left in the folder are removed when a writer starts.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::string_view path);
@@ -89,6 +142,11 @@ class AtomicFileWriter {
   bool ok() const { return ok_; }
   // Buffered; a failure is kept and reported by commit().
   void write(std::string_view bytes);
+  // Puts what was written so far on the disk, under the temporary name;
+  // false on failure (kept, and reported by commit() too).
+  bool sync();
+  // The temporary file's path (GBK), while there is one.
+  std::string temporaryPath() const;
   // Renames the file into place. With replace false an existing target is
   // never overwritten, not even one made while the file was being written.
   bool commit(bool replace);
@@ -105,8 +163,10 @@ class AtomicFileWriter {
   std::string buffer_;
   std::string error_;
 };
-// Whether a new file can be made in the folder (tried with a scratch file
-// that is removed at once).
+// Whether the folder takes new files (tried with a scratch file that is
+// removed at once): false when it is missing, not a folder or not writable.
+// A full disk does not count against it: a file it cannot hold then is a
+// failed write.
 bool canCreateFileIn(std::string_view folder);
 
 // The names of the sub-folders of a folder, "." and ".." excluded, in a

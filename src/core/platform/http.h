@@ -73,10 +73,13 @@ class HttpClient {
 // a body is neither stored as a page nor read for the session marker (an
 // error page would mark a live item gone). Other replies keep their body as
 // the page, whatever the status: a removed item's page is still stored and
-// read. Pictures come only from 2xx replies.
+// read.
 bool pageReplyUsable(bool ok, long status);
-bool pictureReplyUsable(bool ok, long status);
 // Whether bytes start like a JPEG, PNG, GIF or WebP picture.
 bool looksLikePicture(std::string_view bytes);
+// Whether a reply is a picture: the one rule for every picture any download
+// writes. Only a 2xx reply whose body starts like a picture is; an error
+// page, an empty body or anything else never becomes or replaces one.
+bool pictureReplyUsable(const HttpReply& reply);
 
 }  // namespace qlx

@@ -1,5 +1,7 @@
 #include "workshop/page_download.h"
 
+#include <algorithm>
+
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/fetch_pipeline.h"
@@ -27,8 +29,11 @@ void downloadPages(MainContext& ctx) {
   };
   std::vector<Job> jobs;  // by job number
   long long attempted = 0;
-  std::vector<std::string> failedSeqs, failedCodes;
-  FileBatch files;
+  // The failed jobs' numbers. A page can still be lost after its job when
+  // it cannot be put on the disk (see FileBatch), so they are listed in
+  // walk order at the end.
+  std::vector<size_t> failed;
+  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(i); }, {}});
   FetchPipeline pipeline(ctx.http, ctx.transfers);
   FetchLoop loop;
   int k = 1;
@@ -58,19 +63,18 @@ void downloadPages(MainContext& ctx) {
   loop.apply = [&](size_t i, HttpReply& reply, size_t) {
     Job& job = jobs[i];
     ++attempted;
+    files.tidy(ctx.modFolder(job.code));
     // A body of more than 3 bytes is the page, whatever the status of the
     // reply, except an overloaded or broken server's (429, 5xx): its error
     // page would mark a live item gone. A shorter one (an empty body is a
     // failed request) counts as failed and leaves no file, so the next run
     // tries again; so does a page that cannot be written (the MOD folder is
-    // gone or read-only). The file is written whole or not at all.
+    // gone or read-only, the disk is full). The file is written whole or not
+    // at all.
     const bool stored = reply.body.size() > 3 && pageReplyUsable(reply.ok, reply.status) &&
-                        files.write(job.file, reply.body);
-    if (!stored) {
-      failedSeqs.push_back(std::move(job.seq));
-      failedCodes.push_back(std::move(job.code));
-    }
-    job = Job{};
+                        files.write(job.file, reply.body, i);
+    if (!stored) failed.push_back(i);
+    job.file = std::string();
     files.commitIfDue(std::chrono::seconds(2));
   };
   // While requests are in flight the window keeps painting, as it does
@@ -78,6 +82,12 @@ void downloadPages(MainContext& ctx) {
   loop.idle = op::idleWhileWaiting(ctx);
   loop.stopped = [&] { return ctx.state.stopRequested; };
   runWritingFiles(pipeline, loop, files);
+  std::vector<std::string> failedSeqs, failedCodes;
+  std::sort(failed.begin(), failed.end());
+  for (const size_t i : failed) {
+    failedSeqs.push_back(jobs[i].seq);
+    failedCodes.push_back(jobs[i].code);
+  }
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }

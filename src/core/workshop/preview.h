@@ -18,8 +18,5 @@ void downloadPreviews(MainContext& ctx);
 // tried until one gives the picture: two sizes of it, then the stored
 // address alone; each made fit to request.
 std::vector<std::string> previewForms(std::string_view storedAddress);
-// Whether a reply to one of them is the picture: only a 2xx reply with a
-// body is; any other moves on to the next form.
-bool previewReplyUsable(const HttpReply& reply);
 
 }  // namespace qlx

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/fetch_pipeline.h"
@@ -30,8 +32,10 @@ void downloadPreviews(MainContext& ctx) {
   };
   std::vector<Job> jobs;  // by job number
   long long attempted = 0;
-  std::vector<std::string> failedSeqs, failedCodes;
-  FileBatch files;
+  // The failed jobs' numbers, listed in walk order at the end: a picture can
+  // still be lost after its job when it cannot be put on the disk.
+  std::vector<size_t> failed;
+  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(i); }, {}});
   FetchPipeline pipeline(ctx.http, ctx.transfers);
   FetchLoop loop;
   int k = 1;
@@ -61,33 +65,39 @@ void downloadPreviews(MainContext& ctx) {
     op::setStatus(ctx, kLoading + jobs[i].seq + kFolder + jobs[i].code);
     return true;
   };
-  // Only a 2xx reply with a body is a picture; any other moves on to the
-  // next form, unless the picture could not be stored anyway.
+  // Only a 2xx reply that starts like a picture is one; any other moves on
+  // to the next form, unless the picture could not be stored anyway.
   loop.enough = [&](size_t i, size_t, const HttpReply& reply) {
-    return previewReplyUsable(reply) || !canCreateFileIn(jobs[i].folder);
+    return pictureReplyUsable(reply) || !canCreateFileIn(jobs[i].folder);
   };
   loop.apply = [&](size_t i, HttpReply& reply, size_t) {
     Job& job = jobs[i];
     ++attempted;
     // The size the preview file has afterwards: -1 when there is none (a
-    // MOD marked gone, a folder that cannot take the file), 0 for an empty
-    // reply into a folder that could take it (nothing is written: an empty
-    // picture never stands under the real name). Only 0 is a failure.
+    // MOD marked gone, a folder that cannot take the file), 0 for a reply
+    // that is no picture into a folder that could take it (nothing is
+    // written: only a picture ever stands under the real name) or for a
+    // picture the disk could not hold. Only 0 is a failure.
     int64_t size = -1;
     if (!job.gone) {
-      if (!previewReplyUsable(reply)) size = canCreateFileIn(job.folder) ? 0 : -1;
-      else size = files.write(job.file, reply.body) ? static_cast<int64_t>(reply.body.size()) : -1;
+      files.tidy(job.folder);
+      if (!pictureReplyUsable(reply)) size = canCreateFileIn(job.folder) ? 0 : -1;
+      else if (files.write(job.file, reply.body, i)) size = static_cast<int64_t>(reply.body.size());
+      else size = folderRefusedWrite(files.lastError()) ? -1 : 0;
     }
-    if (size == 0) {
-      failedSeqs.push_back(std::move(job.seq));
-      failedCodes.push_back(std::move(job.code));
-    }
-    job = Job{};
+    if (size == 0) failed.push_back(i);
+    job.file = job.folder = std::string();
     files.commitIfDue(std::chrono::seconds(2));
   };
   loop.idle = op::idleWhileWaiting(ctx);
   loop.stopped = [&] { return ctx.state.stopRequested; };
   runWritingFiles(pipeline, loop, files);
+  std::vector<std::string> failedSeqs, failedCodes;
+  std::sort(failed.begin(), failed.end());
+  for (const size_t i : failed) {
+    failedSeqs.push_back(jobs[i].seq);
+    failedCodes.push_back(jobs[i].code);
+  }
   const std::string done = kDone + num(attempted) + kCount;
   op::finish(ctx, store, done, "\r\n\r\n" + done + op::failureList(failedSeqs, failedCodes));
 }

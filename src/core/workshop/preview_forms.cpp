@@ -12,8 +12,4 @@ std::vector<std::string> previewForms(std::string_view storedAddress) {
   return forms;
 }
 
-bool previewReplyUsable(const HttpReply& reply) {
-  return pictureReplyUsable(reply.ok, reply.status) && !reply.body.empty();
-}
-
 }  // namespace qlx

@@ -20,6 +20,14 @@ std::string bytesOf(const std::string& path) {
   return s;
 }
 
+// How many files in a folder bear the program's temporary names.
+int temporaryFiles(const std::filesystem::path& folder) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    n += isTemporaryName(e.path().filename().string());
+  return n;
+}
+
 // An index file at path with records named name1..nameN.
 void makeIndex(const std::string& path, int records, const std::string& prefix = "name") {
   IndexStore::create(path);
@@ -84,7 +92,7 @@ TEST_F(BackupTest, BackupCopiesTheWholeIndexAfterItsQuestion) {
             std::vector<std::string>{G("      备份数据库到") + target + G("下，是否继续？")});
   EXPECT_TRUE(bytesOf(target) == working());
   EXPECT_EQ(log(), G("\r\n已成功备份数据库到：") + target);
-  EXPECT_FALSE(fileExists(target + ".part"));
+  EXPECT_EQ(temporaryFiles(fx.dir.path()), 0);
 }
 
 TEST_F(BackupTest, CancelledDialogOrQuestionAndAFailedCopy) {
@@ -106,7 +114,7 @@ TEST_F(BackupTest, CancelledDialogOrQuestionAndAFailedCopy) {
   };
   backupIndex(fx.ctx);
   EXPECT_EQ(bytesOf(target), "an older backup");
-  EXPECT_FALSE(fileExists(target + ".part"));
+  EXPECT_EQ(temporaryFiles(fx.dir.path()), 0);
   EXPECT_EQ(log(), G("\r\n未选择文件，备份终止。\r\n数据库备份失败。"));
 }
 
@@ -128,7 +136,7 @@ TEST_F(BackupTest, RestoringASmallerBackupShowsExactlyItsRows) {
   EXPECT_EQ(fx.port.calls.front(), "lock");
   EXPECT_EQ(fx.port.calls.back(), "unlock");
   EXPECT_EQ(fx.port.otherWindowsClosed, 1);
-  EXPECT_FALSE(fileExists(fx.ctx.storePath() + ".restore"));
+  EXPECT_EQ(temporaryFiles(fx.dir.path()), 0);
 }
 
 // Whatever goes wrong, the working index stays byte for byte as it was, the
@@ -162,11 +170,11 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
       {fx.dir.str() + "/./DOZevu.edb", false, G("所选文件就是当前操作数据库，未作改动。")},
       {big, true, G("复制文件出错，当前操作数据库未作改动。")},
       {fx.dir.file("missing.edb"), false, G("复制文件出错，当前操作数据库未作改动。")},
-      {fx.ctx.storePath() + ".restore", false, G("复制文件出错，当前操作数据库未作改动。")},
+      {fx.ctx.storePath() + ".restore", false,
+       G("所选文件不是索引数据库，当前操作数据库未作改动。")},
   };
+  fx.dir.write("DOZevu.edb.restore", "chosen by the user");
   for (const Case& c : cases) {
-    if (c.file == fx.ctx.storePath() + ".restore")
-      fx.dir.write("DOZevu.edb.restore", "chosen by the user");
     fx.state.log.clear();
     fx.ctx.copyFile = c.failCopy
                           ? std::function<bool(const std::string&, const std::string&)>(halfCopy)
@@ -176,11 +184,9 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheIndexUntouched) {
     EXPECT_TRUE(working() == before) << c.file;
     EXPECT_EQ(log(), G("\r\n恢复数据库文件") + c.file + G("失败。") + c.why);
     EXPECT_EQ(fx.state.list.rowCount(), 5) << c.file;
-    if (c.file != fx.ctx.storePath() + ".restore") {
-      EXPECT_FALSE(fileExists(fx.ctx.storePath() + ".restore")) << c.file;
-    }
+    EXPECT_EQ(temporaryFiles(fx.dir.path()), 0) << c.file;
   }
-  // A file of the name the copy is made under is the user's and stays.
+  // A file that merely looks like a leftover is the user's and stays.
   EXPECT_EQ(bytesOf(fx.ctx.storePath() + ".restore"), "chosen by the user");
 }
 
@@ -228,6 +234,39 @@ TEST_F(BackupTest, ALeftoverJournalNeverReachesTheRestoredIndex) {
   IndexStore store;
   ASSERT_TRUE(store.open(fx.ctx.storePath()));
   EXPECT_EQ(store.recordCount(), 3);
+}
+
+// A restore or backup killed while copying leaves its temporary copy
+// behind. The next restore removes those in the run directory and the next
+// backup those beside its target; a running writer's copy stays, and so does
+// a leftover the user chose to restore from.
+TEST_F(BackupTest, LeftoversOfKilledRestoresAndBackupsGoWithTheNextOne) {
+  const long ended = test::endedProcessId();
+  const std::string stale = fx.dir.file(test::leftoverName("DOZevu.edb", ended));
+  const std::string running = fx.dir.file(test::leftoverName("DOZevu.edb", 1));
+  const std::string chosen = fx.dir.file("DOZevu.edb." + std::to_string(ended) + "-Zz9Zz9" +
+                                         std::string(kTemporaryMarker));
+  ASSERT_TRUE(isTemporaryName(std::filesystem::path(chosen).filename().string()));
+  makeIndex(chosen, 2, "left");
+  fx.dir.write(std::filesystem::path(stale).filename().string(), "half an index");
+  fx.dir.write(std::filesystem::path(running).filename().string(), "being written");
+
+  fx.port.fileAnswer = chosen;
+  restoreIndex(fx.ctx);
+  EXPECT_EQ(log(), G("\r\n已成功恢复数据库文件") + chosen + G("。"));
+  EXPECT_EQ(fx.state.list.cell(1, 2), "left2");
+  EXPECT_FALSE(fileExists(stale));
+  EXPECT_EQ(bytesOf(running), "being written");
+  EXPECT_TRUE(fileExists(chosen));
+
+  std::filesystem::create_directory(fx.dir.path() / "backups");
+  const std::string target = fx.dir.file("backups/one.edb");
+  const std::string staleCopy = fx.dir.file("backups/" + test::leftoverName("one.edb", ended));
+  fx.dir.write("backups/" + test::leftoverName("one.edb", ended), "half a backup");
+  fx.port.fileAnswer = target;
+  backupIndex(fx.ctx);
+  EXPECT_TRUE(bytesOf(target) == working());
+  EXPECT_FALSE(fileExists(staleCopy));
 }
 
 }  // namespace

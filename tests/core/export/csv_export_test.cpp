@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
@@ -265,6 +266,58 @@ TEST(AtomicFileWriter, TargetAppearsWholeOrNotAtAll) {
   }
   EXPECT_EQ(readAll(target), std::string(300000, 'y') + "z");
   EXPECT_EQ(count(), 1);
+}
+
+// An export killed while writing leaves its temporary file (as large as the
+// export) behind. The next export into that folder removes what killed
+// exports left there, whatever their target; a running writer's file and
+// files that are not the program's stay.
+TEST(CsvExport, AnExportClearsWhatKilledExportsLeftInItsFolder) {
+  const long ended = test::endedProcessId();
+  for (const bool wholeIndex : {false, true}) {
+    TempDir dir;
+    const std::string stale[] = {test::leftoverName("out.csv", ended),
+                                 test::leftoverName("other.csv", ended)};
+    const std::string kept[] = {test::leftoverName("out.csv", 1), "out.csv.Ab12Cd", "out.csv.part"};
+    for (const std::string& name : stale) dir.write(name, std::string(100000, 'x'));
+    for (const std::string& name : kept) dir.write(name, "kept");
+    const std::string out = dir.file("out.csv");
+    if (wholeIndex) {
+      const std::string index = dir.file("DOZevu.edb");
+      IndexStore::create(index);
+      EXPECT_EQ(exportIndexCsv(index, out, false), CsvExportResult::Ok);
+    } else {
+      ListState list(1);
+      list.appendRow({"1"});
+      EXPECT_TRUE(exportListCsv(list, {0}, {"A"}, out));
+    }
+    for (const std::string& name : stale) EXPECT_FALSE(fileExists(dir.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(readAll(dir.file(name)), "kept") << name;
+    EXPECT_TRUE(fileExists(out));
+  }
+}
+
+// A disk that fails the write, the sync or the rename fails the commit: the
+// target keeps what it held and no temporary file stays.
+TEST(AtomicFileWriter, AFullDiskFailsTheCommitAndLeavesNothing) {
+  for (const WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+    TempDir dir;
+    const std::string target = dir.file("t.csv");
+    dir.write("t.csv", "before");
+    setWriteFault([step](WriteStep s, const std::string&) { return s == step ? ENOSPC : 0; });
+    {
+      AtomicFileWriter w(target);
+      ASSERT_TRUE(w.ok());
+      w.write(std::string(1 << 20, 'x'));
+      EXPECT_FALSE(w.commit(true));
+      EXPECT_FALSE(w.error().empty());
+    }
+    setWriteFault({});
+    EXPECT_EQ(readAll(target), "before");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+  }
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ struct RefreshFixture : test::EditFixture {
       const std::string name = e.path().filename().string();
       EXPECT_EQ(name.find(".part"), std::string::npos) << name;
       EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+      EXPECT_FALSE(isTemporaryName(name)) << name;
     }
   }
   void setAddress(int k, const std::string& a) {
@@ -266,15 +267,15 @@ TEST(FullImages, DownloadKeepsEachSizeWhereItBelongsAndCheckFindsTheMissing) {
   fx.put("1", "_pic1.jpg", "OLD1");
   fx.put("1", "_pic2.jpg", "OLD2");
   fx.put("2", ".info.txt", "<a href=\"" + link1 + "\">\n");
-  fx.http.replies[link1] = std::string(20000, 'x');
-  fx.http.replies[link2] = std::string(5000, 'y');  // kept aside, image 2 untouched
+  fx.http.replies[link1] = picture(20000, 'x');
+  fx.http.replies[link2] = picture(5000, 'y');  // kept aside, image 2 untouched
   fx.editState.list.setMarked(2, false);
   downloadFullImages(fx.edit);
   EXPECT_EQ(fx.http.requested, (std::vector<std::string>{link1, link2, link1}));
-  EXPECT_EQ(fx.read("1", "_pic1.jpg"), std::string(20000, 'x'));
+  EXPECT_EQ(fx.read("1", "_pic1.jpg"), picture(20000, 'x'));
   EXPECT_EQ(fx.read("1", "_pic2.jpg"), "OLD2");
-  EXPECT_EQ(fx.read("1", "_pic2.tmp.jpg"), std::string(5000, 'y'));
-  EXPECT_EQ(fx.read("2", "_pic1.jpg"), std::string(20000, 'x'));
+  EXPECT_EQ(fx.read("1", "_pic2.tmp.jpg"), picture(5000, 'y'));
+  EXPECT_EQ(fx.read("2", "_pic1.jpg"), picture(20000, 'x'));
   EXPECT_TRUE(fx.editState.log.ends_with(G("\r\n下载完成，共下载图片3个。")));
 
   // 3 has no image; 1 and 2 have (a kept-aside image counts).
@@ -290,6 +291,51 @@ TEST(FullImages, DownloadKeepsEachSizeWhereItBelongsAndCheckFindsTheMissing) {
   EXPECT_TRUE(fx.editState.log.ends_with(
       G("\r\n已检测完毕，共有1个MOD未下载网页全图。\r\n序号是：3\r\n编码是：3")));
   EXPECT_TRUE(fx.editPort.confirms.size() == 1u) << "the check asks nothing";
+}
+
+// What one reply for image 1 leaves, with an older image 1 and an image 1
+// kept aside by an earlier run: only a picture of more than 10 KB replaces
+// image 1, and the image kept aside, now out of date, goes with it; a
+// picture of 1 to 10 KB is kept aside in its place; anything else (an error
+// page, an error status, a tiny or empty reply) is a failed image that
+// changes nothing.
+TEST(FullImages, WhatAReplyLeavesOfImageNAndTheImageKeptAside) {
+  const std::string old = picture(12000, 'o'), aside = picture(3000, 'a');
+  const std::string big = picture(20000, 'n'), mid = picture(5000, 'm');
+  std::string png = "\x89PNG\r\n\x1A\n";
+  png.resize(20000, 'p');
+  const std::string errorPage = "<html>" + std::string(20000, ' ') + "</html>";
+  const struct {
+    const char* what;
+    std::string body;
+    long status;
+    std::string pic;
+    std::optional<std::string> tmp;
+    bool listed;
+  } cases[] = {
+      {"a large picture replaces it; the one aside goes", big, 200, big, std::nullopt, false},
+      {"a large PNG too", png, 200, png, std::nullopt, false},
+      {"a middle-sized picture is kept aside", mid, 200, old, mid, false},
+      {"a tiny picture", picture(500, 't'), 200, old, aside, true},
+      {"an error page of 20 KB with 200", errorPage, 200, old, aside, true},
+      {"picture bytes with 404", big, 404, old, aside, true},
+      {"an empty reply", "", 200, old, aside, true},
+  };
+  const std::string link = "http://images.example/ugc/1/A/";
+  for (const auto& c : cases) {
+    RefreshFixture fx;
+    fx.put("1", ".info.txt", "<a href=\"" + link + "\">\n");
+    fx.put("1", "_pic1.jpg", old);
+    fx.put("1", "_pic1.tmp.jpg", aside);
+    fx.http.replies[link] = c.body;
+    fx.http.statuses[link] = c.status;
+    downloadFullImages(fx.edit);
+    EXPECT_EQ(fx.read("1", "_pic1.jpg"), c.pic) << c.what;
+    EXPECT_EQ(fx.read("1", "_pic1.tmp.jpg"), c.tmp) << c.what;
+    std::string report = G("\r\n下载完成，共下载图片1个。");
+    if (c.listed) report += G("\r\n\r\n其中下载失败1个，序号是：\r\n1\r\n\r\n编码是：\r\n1");
+    EXPECT_TRUE(fx.editState.log.ends_with(report)) << c.what;
+  }
 }
 
 // Against the local workshop: pages that change between runs replace the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "platform/files.h"
 #include "support/fakes.h"
@@ -20,6 +22,92 @@ TEST(ListSubfolders, ListsFoldersOnlyInTheWindowsOrder) {
   EXPECT_EQ(listSubfolders(dir.str()),
             (std::vector<std::string>{"10", "9", "a1", "Aa", "AB", "A_", "b", G("中文")}));
   EXPECT_TRUE(listSubfolders(dir.file("missing")).empty());
+}
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Only the program's own temporary names whose writer has ended go; a name
+// that merely looks alike, a running writer's file, a folder and the file
+// the user chose stay.
+TEST(TemporaryFiles, OnlyStaleOnesOfOurNamesAreRemoved) {
+  test::TempDir dir;
+  const long ended = test::endedProcessId();
+  const std::string stale1 = test::leftoverName("out.csv", ended),
+                    stale2 = test::leftoverName("12.info.txt", ended),
+                    chosen = test::leftoverName("DOZevu.edb", ended);
+  const std::set<std::string> kept = {
+      test::leftoverName("12.jpg", 1),           // its writer still runs
+      test::leftoverName("12.jpg", ::getpid()),  // this program's own
+      "out.csv.Ab12Cd",                          // another program's temporary
+      "12.info.txt.part",
+      "a.qlxtmp",
+      "x.1-abcdef.qlxtmp.jpg",
+      std::to_string(ended) + "-abcdef.qlxtmp",      // no real name before it
+      "x." + std::to_string(ended) + "-abc.qlxtmp",  // not six letters
+      "x.1a-abcdef.qlxtmp",                          // no process id
+      chosen};
+  for (const std::string& name : kept) dir.write(name, "kept");
+  dir.write(stale1, "stale");
+  dir.write(stale2, "stale");
+  fs::create_directory(dir.path() / test::leftoverName("folder", ended));
+
+  EXPECT_EQ(removeStaleTemporaries(dir.str(), dir.file(chosen)), 2);
+  std::set<std::string> expected = kept;
+  expected.insert(test::leftoverName("folder", ended));
+  EXPECT_EQ(namesIn(dir.path()), expected);
+  EXPECT_EQ(removeStaleTemporaries(dir.file("missing")), 0);
+  for (const std::string& name : {stale1, stale2, chosen})
+    EXPECT_TRUE(isTemporaryName(name)) << name;
+}
+
+// Fails one step of writing the files whose real name ends in `which`.
+struct FailingDisk {
+  FailingDisk(WriteStep step, std::string which) {
+    setWriteFault([=](WriteStep s, const std::string& target) {
+      return s == step && target.ends_with(which) ? ENOSPC : 0;
+    });
+  }
+  ~FailingDisk() { setWriteFault({}); }
+  FailingDisk(const FailingDisk&) = delete;
+  FailingDisk& operator=(const FailingDisk&) = delete;
+};
+
+// A file of a batch whose write, sync or rename fails is the only one lost:
+// its real name keeps what it held, it leaves no temporary file, and the
+// batch says which it was; the others take their names.
+TEST(FileBatch, AFailedStepLosesOnlyItsFileAndSaysWhich) {
+  for (const WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+    test::TempDir dir;
+    dir.write("b.jpg", "old b");
+    std::vector<size_t> lost, placed;
+    bool written[3];
+    {
+      FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                        [&](size_t tag) { placed.push_back(tag); }});
+      FailingDisk full(step, "/b.jpg");
+      size_t tag = 0;
+      for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        written[tag] = files.write(dir.file(name), std::string("new ") + name, tag);
+        ++tag;
+      }
+      EXPECT_EQ(files.lastError(), step == WriteStep::Write ? ENOSPC : 0);
+      EXPECT_EQ(files.commit(), step == WriteStep::Write);
+    }
+    EXPECT_EQ(written[1], step != WriteStep::Write);
+    EXPECT_TRUE(written[0] && written[2]);
+    EXPECT_EQ(lost, step == WriteStep::Write ? std::vector<size_t>{} : std::vector<size_t>{1});
+    EXPECT_EQ(placed, (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    std::string b;
+    readFile(dir.file("b.jpg"), b);
+    EXPECT_EQ(b, "old b");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "support/fakes.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 
@@ -115,6 +118,14 @@ void MainFixture::addRecords(const std::vector<std::string>& codes) {
   }
   store.close();
   state.list.takeChanges();
+}
+
+long endedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<long>(child);
 }
 
 }  // namespace qlx::test

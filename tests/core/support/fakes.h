@@ -206,6 +206,15 @@ class FakeCopyPort : public CopyPort {
   std::deque<std::function<void()>> posted_;
 };
 
+// The id of a process that has ended: a child started and waited for here.
+long endedProcessId();
+
+// The name a writer killed while writing `name` would have left beside it,
+// written by process pid.
+inline std::string leftoverName(const std::string& name, long pid) {
+  return name + "." + std::to_string(pid) + "-Xa93kQ.qlxtmp";
+}
+
 // GBK text from UTF-8 source text.
 inline std::string G(std::string_view utf8) { return utf8ToGbk(utf8); }
 

@@ -162,6 +162,7 @@ void expectNoPartialFiles(const Scenario& s, const char* what) {
   for (const auto& e : fs::recursive_directory_iterator(s.dir.path())) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(name.find(".part"), std::string::npos) << what << ": " << name;
+    EXPECT_FALSE(isTemporaryName(name)) << what << ": " << name;
   }
 }
 

@@ -91,8 +91,10 @@ TEST(DownloadPages, FetchesMissingPagesAndListsEveryFailure) {
   EXPECT_FALSE(fileExists(f.page("700")));
   EXPECT_FALSE(fs::exists(f.dir.path() / "700"));  // no folder is made for a missing MOD
   // No temporary file is left anywhere.
-  for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+  for (const auto& e : fs::recursive_directory_iterator(f.dir.path())) {
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    EXPECT_FALSE(isTemporaryName(e.path().filename().string())) << e.path();
+  }
 
   EXPECT_EQ(
       f.state.log,
@@ -215,8 +217,10 @@ TEST(DownloadPages, OddFolderNamesAndServerFaultsAgainstTheLocalWorkshop) {
         f.state.log.find(G(
             "共下载文档8个\r\n\r\n其中下载失败2个，序号是：\r\n7，8\r\n\r\n编码是：\r\nreset，three")),
         std::string::npos);
-    for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+    for (const auto& e : fs::recursive_directory_iterator(f.dir.path())) {
       EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+      EXPECT_FALSE(isTemporaryName(e.path().filename().string())) << e.path();
+    }
     if (transfers == 1) {
       EXPECT_EQ(server.connectionCount(), 2);  // one connection, plus one after the dropped one
     } else {

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 using test::G;
 
 const std::string kBig = "637x358.resizedimage", kSmall = "512x0.resizedimage";
+// The bytes a JPEG file starts with.
+const std::string kJpeg = "\xFF\xD8\xFF\xE0";
 
 struct PreviewFixture : test::MainFixture {
   test::ScriptedHttp http;
@@ -66,6 +68,10 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
   enum Folder { Present, Missing, Gone, ReadOnly };
   const std::string a = "http://i/ugc/10/";
   const std::optional<std::string> fail;  // the request fails: empty body
+  const std::string jpg1 = kJpeg + "1", jpg2 = kJpeg + "2", jpg3 = kJpeg + "3";
+  const std::string png = "\x89PNG\r\n\x1A\n....", gif = "GIF89a....",
+                    webp = "RIFF\x10\x20\x30\x01WEBPVP8 ";
+  const std::string errorPage = "<html>\r\n<h1>Service Unavailable</h1>\r\n</html>\r\n";
   const struct {
     const char* what;
     Folder folder;
@@ -73,15 +79,24 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
     size_t requests;
     std::optional<std::string> file;
     bool listed;
+    long bigStatus = 200;
   } cases[] = {
-      {"first form answers", Present, "JPG1", "x", "x", 1, "JPG1", false},
-      {"a one-byte reply is a picture", Present, "J", "x", "x", 1, "J", false},
-      {"empty reply, then the smaller size", Present, "", "JPG2", "x", 2, "JPG2", false},
-      {"failures down to the bare address", Present, fail, fail, "JPG3", 3, "JPG3", false},
+      {"first form answers", Present, jpg1, "x", "x", 1, jpg1, false},
+      {"a PNG is a picture", Present, png, "x", "x", 1, png, false},
+      {"a GIF is a picture", Present, gif, "x", "x", 1, gif, false},
+      {"a WebP is a picture", Present, webp, "x", "x", 1, webp, false},
+      {"a one-byte reply is no picture", Present, "J", jpg2, "x", 2, jpg2, false},
+      {"an error page with 200 is no picture", Present, errorPage, jpg2, "x", 2, jpg2, false},
+      {"RIFF that is not WebP is no picture", Present, "RIFF\x10\x20\x30\x01WAVEfmt ", "", jpg3, 3,
+       jpg3, false},
+      {"nothing but error pages: listed, no file", Present, errorPage, errorPage, errorPage, 3,
+       std::nullopt, true},
+      {"picture bytes with 404 are no picture", Present, jpg1, "", jpg3, 3, jpg3, false, 404},
+      {"empty reply, then the smaller size", Present, "", jpg2, "x", 2, jpg2, false},
+      {"failures down to the bare address", Present, fail, fail, jpg3, 3, jpg3, false},
       {"nothing anywhere", Present, fail, "", fail, 3, std::nullopt, true},
-      {"gone: counted, never fetched, not listed", Gone, "JPG1", "x", "x", 0, std::nullopt, false},
-      {"folder missing: picture cannot be stored", Missing, "JPG1", "x", "x", 1, std::nullopt,
-       false},
+      {"gone: counted, never fetched, not listed", Gone, jpg1, "x", "x", 0, std::nullopt, false},
+      {"folder missing: picture cannot be stored", Missing, jpg1, "x", "x", 1, std::nullopt, false},
       {"folder missing and empty reply", Missing, fail, "x", "x", 1, std::nullopt, false},
       {"read-only folder and empty reply", ReadOnly, fail, "x", "x", 1, std::nullopt, false},
   };
@@ -97,6 +112,7 @@ TEST(DownloadPreviews, TriesTheTwoSizesThenTheBareAddress) {
     if (c.folder == Missing) fs::remove_all(nativePath(f.ctx.modFolder("10")));
     if (c.folder == Gone) f.markGone(1);
     if (c.big) f.http.replies[a + kBig] = *c.big;
+    f.http.statuses[a + kBig] = c.bigStatus;
     if (c.small) f.http.replies[a + kSmall] = *c.small;
     if (c.bare) f.http.replies[a] = *c.bare;
 
@@ -125,11 +141,11 @@ TEST(DownloadPreviews, SkipsMissingAddressesAndExistingPicturesAndListsFailuresI
          {"4", "http://i/4/"},
          {"5", "http://i/5/"}});
   f.dir.write("2/2.jpg", "old picture");
-  f.http.replies["http://i/4/" + kBig] = "JPG4";
+  f.http.replies["http://i/4/" + kBig] = kJpeg + "4";
   downloadPreviews(f.ctx);
 
   EXPECT_EQ(f.read(f.jpg("2")), "old picture");
-  EXPECT_EQ(f.read(f.jpg("4")), "JPG4");
+  EXPECT_EQ(f.read(f.jpg("4")), kJpeg + "4");
   EXPECT_EQ(f.http.requested.size(), 7u);  // 3 for 3, 1 for 4, 3 for 5
   EXPECT_EQ(f.state.log, G("\r\n\r\n下载预览图完成，共下载预览图3个"
                            "\r\n\r\n其中下载失败2个，序号是：\r\n3，5\r\n\r\n编码是：\r\n3，5"));
@@ -140,8 +156,10 @@ TEST(DownloadPreviews, SkipsMissingAddressesAndExistingPicturesAndListsFailuresI
   EXPECT_NE(f.port.confirms.at(0).find(G("假死现象.如果继续")), std::string::npos);
   EXPECT_EQ(f.port.calls.front(), "lock");
   EXPECT_EQ(f.port.calls.back(), "unlock");
-  for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+  for (const auto& e : fs::recursive_directory_iterator(f.dir.path())) {
     EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    EXPECT_FALSE(isTemporaryName(e.path().filename().string())) << e.path();
+  }
 }
 
 TEST(DownloadPreviews, CancelChangesNothing) {
@@ -160,7 +178,7 @@ TEST(DownloadPreviews, CancelChangesNothing) {
 TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
   test::TempDir root;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d e.jpg"})
-    root.write(std::string("images/") + n, std::string("JPEG of ") + n);
+    root.write(std::string("images/") + n, kJpeg + "JPEG of " + n);
   tools::WorkshopServer server({root.str(), "127.0.0.1", 0, 100});
   server.setBehaviour("a.jpg/" + kBig, tools::Behaviour::Empty);
   server.setBehaviour("b.jpg", tools::Behaviour::NotFound);
@@ -178,10 +196,10 @@ TEST(DownloadPreviews, AgainstTheLocalWorkshop) {
          {"4", img + "d e.jpg/"}});
   downloadPreviews(f.ctx);
 
-  EXPECT_EQ(f.read(f.jpg("1")), "JPEG of a.jpg");
+  EXPECT_EQ(f.read(f.jpg("1")), kJpeg + "JPEG of a.jpg");
   EXPECT_FALSE(fileExists(f.jpg("2")));
   EXPECT_FALSE(fileExists(f.jpg("3")));
-  EXPECT_EQ(f.read(f.jpg("4")), "JPEG of d e.jpg");
+  EXPECT_EQ(f.read(f.jpg("4")), kJpeg + "JPEG of d e.jpg");
   EXPECT_EQ(f.state.log, G("\r\n\r\n下载预览图完成，共下载预览图4个"
                            "\r\n\r\n其中下载失败2个，序号是：\r\n2，3\r\n\r\n编码是：\r\n2，3"));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,12 @@ class ScriptedHttp : public HttpClient {
   std::map<std::string, long> statuses;           // 200 when not named
   std::map<std::string, long long> retryAfterMs;  // none when not named
   std::set<std::string> stalls;                   // fail after everything else
+  // Held addresses: answered after everything else, and only after this
+  // many wait() calls more, each of holdStepMs without calling idle (a
+  // server keeping the client waiting); holding is true meanwhile.
+  std::map<std::string, int> holds;
+  int holdStepMs = 40;
+  bool holding = false;
   std::vector<std::string> requested;
   int idleCallsPerRequest = 0;
   size_t peakInFlight = 0;
@@ -62,9 +70,27 @@ class ScriptedHttp : public HttpClient {
     void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int,
               const std::function<void()>& idle) override {
       if (flight_.empty()) return;
-      size_t pick = flight_.size() - 1;
-      while (pick > 0 && http_.stalls.count(flight_[pick].second)) --pick;
-      if (http_.stalls.count(flight_[pick].second)) pick = flight_.size() - 1;
+      auto held = [&](const std::string& url) {
+        const auto h = http_.holds.find(url);
+        return h != http_.holds.end() && h->second > 0 ? &h->second : nullptr;
+      };
+      size_t pick = flight_.size();
+      for (size_t k = flight_.size(); k-- > 0;)
+        if (!http_.stalls.count(flight_[k].second) && !held(flight_[k].second)) {
+          pick = k;
+          break;
+        }
+      if (pick == flight_.size()) {
+        for (const auto& [tag, url] : flight_)
+          if (int* left = held(url)) {
+            --*left;
+            http_.holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(http_.holdStepMs));
+            return;
+          }
+        pick = flight_.size() - 1;
+      }
+      http_.holding = false;
       for (int i = 0; i < http_.idleCallsPerRequest && idle; ++i) idle();
       done.emplace_back(flight_[pick].first, http_.reply(flight_[pick].second));
       flight_.erase(flight_.begin() + static_cast<long>(pick));
