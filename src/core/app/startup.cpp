@@ -7,22 +7,6 @@
 
 namespace qlx {
 
-LocationSettings parseSettings(std::string_view bytes) {
-  LocationSettings s;
-  std::string* lines[] = {&s.contentFolder, &s.pagePrefix};
-  size_t pos = 0;
-  for (std::string* line : lines) {
-    if (pos >= bytes.size()) break;
-    size_t end = bytes.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    else if (end > pos && bytes[end - 1] == '\r') --end;
-    *line = std::string(bytes.substr(pos, end - pos));
-    pos = next;
-  }
-  return s;
-}
-
 StartProblem checkDataFiles(const std::string& runDir) {
   const std::string index = joinPath(runDir, "DOZevu.edb");
   if (!fileExists(index)) return StartProblem::IndexMissing;
@@ -63,7 +47,8 @@ bool loadMainWindow(MainContext& ctx) {
   std::string bytes;
   // Only the first two lines count; whatever follows them may be any size.
   readFileHead(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 64 << 10);
-  LocationSettings settings = parseSettings(bytes);
+  // GBK as the index, or UTF-8 as it is often written by hand.
+  LocationSettings settings = parseSettings(settingsTextAsGbk(bytes));
   ctx.state.contentFolder = std::move(settings.contentFolder);
   ctx.state.pagePrefix = std::move(settings.pagePrefix);
   IndexStore store;

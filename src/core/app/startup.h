@@ -3,17 +3,9 @@
 #include <string>
 
 #include "app/main_state.h"
+#include "program/settings_file.h"
 
 namespace qlx {
-
-struct LocationSettings {
-  std::string contentFolder;  // line 1
-  std::string pagePrefix;     // line 2
-};
-
-// Lines end at a line feed with one carriage return before it dropped;
-// anything after line 2 is ignored, a missing line is empty.
-LocationSettings parseSettings(std::string_view fileBytes);
 
 enum class StartProblem { None, IndexMissing, SettingsMissing, IndexInvalid };
 

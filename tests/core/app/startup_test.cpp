@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/startup.h"
 #include "index/index_store.h"
+#include "platform/files.h"
 #include "support/fakes.h"
 
 namespace qlx {
@@ -78,6 +81,19 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
   EXPECT_EQ(fx.state.list.cell(0, 5), G("假"));
   EXPECT_EQ(fx.state.list.cell(0, 18), "");
   EXPECT_EQ(fx.state.list.cell(1, 18), G("2015年3月24日20时5分"));
+}
+
+// A settings file written in UTF-8, as editors on Linux write it, names the
+// same folder as one written in GBK.
+TEST(StartUp, ASettingsFileInUtf8NamesItsFolder) {
+  test::MainFixture fx;
+  const std::filesystem::path folder = fx.dir.path() / "游戏库/255710";
+  std::filesystem::create_directories(folder);
+  fx.dir.write("ZEZuroz.txt", folder.string() + "\nhttp://h/?id=\n");
+  ASSERT_TRUE(loadMainWindow(fx.ctx));
+  EXPECT_EQ(fx.state.contentFolder, G(folder.string()));
+  EXPECT_TRUE(isDirectory(fx.state.contentFolder));
+  EXPECT_EQ(fx.state.pagePrefix, "http://h/?id=");
 }
 
 TEST(StartUp, BrowseReplacesTheFolderOnlyWhenOneIsPicked) {
