@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "index/index_building.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -62,6 +63,13 @@ void browseContentFolder(MainContext& ctx) {
   std::string path;
   if (ctx.port.pickFolder(gbk("浏览创意工坊下载MOD所在的文件夹"), path) && !path.empty())
     ctx.state.contentFolder = path;
+}
+
+void offerNewIndex(MainContext& ctx) {
+  static const std::string kOffer = gbk("创意工坊MOD文件位置已设置为：\r\n"),
+                           kAsk = gbk("\r\n\r\n现在就新建索引吗？");
+  if (!ctx.port.confirm(kOffer + ctx.state.contentFolder + kAsk)) return;
+  buildNewIndex(ctx, ctx.state.list.rowCount() > 0);
 }
 
 }  // namespace qlx

@@ -29,6 +29,10 @@ bool loadMainWindow(MainContext& ctx);
 // Fills a list with one row per record of an open store.
 void fillListFromStore(ListState& list, IndexStore& store);
 
+// After the set-up: offers to index the content folder at once. An index
+// that already holds records is rebuilt only after 新建索引's own warning.
+void offerNewIndex(MainContext& ctx);
+
 // The click of 按钮_浏览创意工坊位置.
 void browseContentFolder(MainContext& ctx);
 

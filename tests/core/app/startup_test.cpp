@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "app/startup.h"
@@ -94,6 +95,37 @@ TEST(StartUp, ASettingsFileInUtf8NamesItsFolder) {
   EXPECT_EQ(fx.state.contentFolder, G(folder.string()));
   EXPECT_TRUE(isDirectory(fx.state.contentFolder));
   EXPECT_EQ(fx.state.pagePrefix, "http://h/?id=");
+}
+
+// After the set-up the main window offers to index at once: an empty index
+// is built without 新建索引's warning about losing the old one; an index
+// with records keeps the warning.
+TEST(StartUp, AfterTheSetupIndexingIsOffered) {
+  const struct {
+    const char* why;
+    std::vector<std::string> records;
+    std::deque<bool> answers;
+    size_t questions;
+    int rows;  // after the offer
+  } cases[] = {
+      {"declined", {}, {false}, 1, 0},
+      {"accepted, empty index", {}, {true}, 1, 2},
+      {"accepted, records there, warning declined", {"7"}, {true, false}, 2, 1},
+      {"accepted, records there, warning accepted", {"7"}, {true, true}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    test::MainFixture fx;
+    fx.addRecords(c.records);
+    fx.state.contentFolder = fx.dir.file("content");
+    for (const char* item : {"100", "200"})
+      std::filesystem::create_directories(fx.dir.path() / "content" / item);
+    fx.port.confirmAnswers = c.answers;
+    offerNewIndex(fx.ctx);
+    EXPECT_EQ(fx.port.confirms.size(), c.questions) << c.why;
+    ASSERT_FALSE(fx.port.confirms.empty()) << c.why;
+    EXPECT_NE(fx.port.confirms[0].find(fx.state.contentFolder), std::string::npos) << c.why;
+    EXPECT_EQ(fx.state.list.rowCount(), c.rows) << c.why;
+  }
 }
 
 TEST(StartUp, BrowseReplacesTheFolderOnlyWhenOneIsPicked) {
