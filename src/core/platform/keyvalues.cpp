@@ -64,10 +64,16 @@ class Lexer {
     text.clear();
     ++pos_;  // the opening quote
     while (pos_ < s_.size() && s_[pos_] != '"') {
-      const char c = s_[pos_++];
-      if (c != '\\' || pos_ >= s_.size()) {
-        text.push_back(c);
-        continue;
+      // The plain run up to the next quote or backslash, in one piece.
+      size_t end = s_.find_first_of("\"\\", pos_);
+      if (end == std::string_view::npos) end = s_.size();
+      text.append(s_.substr(pos_, end - pos_));
+      pos_ = end;
+      if (pos_ >= s_.size() || s_[pos_] == '"') break;
+      ++pos_;  // the backslash
+      if (pos_ >= s_.size()) {
+        text.push_back('\\');
+        break;
       }
       const char e = s_[pos_++];
       switch (e) {
@@ -135,10 +141,10 @@ KeyValue parseKeyValues(std::string_view input) {
         if (key) {
           KeyValue& entry = open.back()->children.emplace_back();
           entry.key = std::move(*key);
-          entry.value = text;
+          entry.value = std::move(text);
           key.reset();
         } else {
-          key = text;
+          key = std::move(text);
         }
         break;
       case Token::End: break;
