@@ -69,7 +69,8 @@ void offerNewIndex(MainContext& ctx) {
   static const std::string kOffer = gbk("创意工坊MOD文件位置已设置为：\r\n"),
                            kAsk = gbk("\r\n\r\n现在就新建索引吗？");
   if (!ctx.port.confirm(kOffer + ctx.state.contentFolder + kAsk)) return;
-  buildNewIndex(ctx, ctx.state.list.rowCount() > 0);
+  if (ctx.state.list.rowCount() > 0) buildNewIndex(ctx);
+  else buildNewIndexUnasked(ctx);
 }
 
 }  // namespace qlx

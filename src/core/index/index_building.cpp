@@ -14,12 +14,16 @@ std::vector<std::string> subfolderRow(long long number, const std::string& name)
 }
 }  // namespace
 
-void buildNewIndex(MainContext& ctx, bool askFirst) {
+void buildNewIndex(MainContext& ctx) {
   static const std::string kAsk =
       gbk("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？");
+  if (!ctx.port.confirm(kAsk)) return;
+  buildNewIndexUnasked(ctx);
+}
+
+void buildNewIndexUnasked(MainContext& ctx) {
   static const std::string kIndexing = gbk("正在索引目录："), kFolder = gbk("，目录名："),
                            kDone = gbk("索引完成，共索引目录"), kCount = gbk("个");
-  if (askFirst && !ctx.port.confirm(kAsk)) return;
   MainState& s = ctx.state;
   // Clearing the index for a folder that is not there would throw away
   // every name, author and description for nothing: refuse instead.
