@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 #include "main_window.h"
 #include "platform/curl_http.h"
+#include "program/first_run.h"
+#include "setup_dialog.h"
 #include "text.h"
 
 int main(int argc, char* argv[]) {
@@ -28,8 +30,18 @@ int main(int argc, char* argv[]) {
   const auto http = qlx::makeCurlHttpClient();
   const std::string ownDir =
       qlx::fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
-  qlx::MainWindow window(qlx::toQ(qlx::chooseRunDir(cl.dir, ownDir)), http.get());
+  const std::string runDir = qlx::chooseRunDir(cl.dir, ownDir);
+  // A first start in the per-user data folder that holds neither file, or
+  // --setup: the set-up window before the main window.
+  const bool firstStart = qlx::setupWanted(cl.dir, ownDir, runDir);
+  bool setUp = false;
+  if (firstStart || cl.setup) {
+    setUp = qlx::runSetup(runDir, qlx::findWorkshopFolders(), firstStart) == qlx::SetupStep::Done;
+    if (!setUp && firstStart) return 0;
+  }
+  qlx::MainWindow window(qlx::toQ(runDir), http.get());
   window.show();
   if (!window.startUp()) return 0;
+  if (setUp) window.offerNewIndex();
   return app.exec();
 }

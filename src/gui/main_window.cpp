@@ -370,6 +370,10 @@ bool MainWindow::startUp() {
   return true;
 }
 
+void MainWindow::offerNewIndex() {
+  run([this] { qlx::offerNewIndex(ctx_); });
+}
+
 void MainWindow::pullInputs() {
   state_.pagePrefix = fromQ(prefix_->text());
   state_.searchCondition = fromQ(condition_->text());

@@ -37,6 +37,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   // and loads the settings and the list. False when the program must end
   // (the user has been told why).
   bool startUp();
+  // After the set-up: offers to run 新建索引 at once.
+  void offerNewIndex();
 
   MainState& state() { return state_; }
   MainContext& context() { return ctx_; }

@@ -24,6 +24,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       cl.action = CommandLine::Action::Help;
     } else if (arg == "--version") {
       cl.action = CommandLine::Action::Version;
+    } else if (arg == "--setup") {
+      cl.setup = true;
     } else if (arg == "--dir") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') refuse("--dir needs a folder");
       else cl.dir = fromNativePath(argv[++i]);
@@ -44,18 +46,33 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
 std::string helpText(const std::string& programName) {
   return "Usage: " + programName +
-         " [--dir DIR]\n"
+         " [--dir DIR] [--setup]\n"
          "A desktop tool for a collection of Steam Workshop items.\n"
          "\n"
          "  --dir DIR   look for the index (DOZevu.edb) and the settings file\n"
          "              (ZEZuroz.txt) in DIR\n"
+         "  --setup     choose the workshop content folder again before the main\n"
+         "              window opens (creates the index when there is none)\n"
          "  --help      show this text and quit\n"
          "  --version   show the version and quit\n"
          "\n"
          "Without --dir the files are looked for in the program's own folder when\n"
          "it holds DOZevu.edb, otherwise in $XDG_DATA_HOME/qinglanxia (by default\n"
-         "~/.local/share/qinglanxia). Make an empty index there with\n"
-         "qlx_make_index DIR/DOZevu.edb.\n";
+         "~/.local/share/qinglanxia).\n"
+         "\n"
+         "DOZevu.edb is the index, one record per item folder. ZEZuroz.txt holds\n"
+         "two lines: the workshop content folder (with one folder per item, named\n"
+         "by its id, e.g. ~/.local/share/Steam/steamapps/workshop/content/255710)\n"
+         "and the page address prefix to which an item id is appended\n"
+         "(https://steamcommunity.com/sharedfiles/filedetails/?id=). It is read\n"
+         "as GBK; a file in UTF-8 is read as UTF-8 when it starts with a byte order\n"
+         "mark, or when only its UTF-8 reading names an existing folder.\n"
+         "\n"
+         "When the data folder holds neither file, a first start offers a set-up:\n"
+         "it lists the workshop folders of the Steam installations it finds, and\n"
+         "creates the folder, an empty index and ZEZuroz.txt (in GBK) for the one\n"
+         "chosen; a folder whose path GBK cannot hold is refused. qlx_make_index\n"
+         "DIR/DOZevu.edb makes an empty index by hand.\n";
 }
 
 std::string chooseRunDir(const std::string& dirOption, const std::string& ownDir,

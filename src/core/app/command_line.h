@@ -10,11 +10,12 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Usage };
   Action action = Action::Run;
   std::string dir;          // --dir, as given (GBK); empty when not given
+  bool setup = false;       // --setup: the set-up dialog before the main window
   std::string error;        // why the command line was refused (Usage)
   std::vector<char*> rest;  // arguments left to the window toolkit, argv[0] first
 };
 
-// Reads --help (-h), --version, --dir DIR and --dir=DIR. Other arguments
+// Reads --help (-h), --version, --setup, --dir DIR and --dir=DIR. Other arguments
 // that start with a single "-" are the window toolkit's (-platform, -style)
 // and are left in rest; an unknown "--" option or a stray word is refused.
 CommandLine parseCommandLine(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "index/index_building.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -7,22 +8,6 @@
 #include "platform/ini.h"
 
 namespace qlx {
-
-LocationSettings parseSettings(std::string_view bytes) {
-  LocationSettings s;
-  std::string* lines[] = {&s.contentFolder, &s.pagePrefix};
-  size_t pos = 0;
-  for (std::string* line : lines) {
-    if (pos >= bytes.size()) break;
-    size_t end = bytes.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    else if (end > pos && bytes[end - 1] == '\r') --end;
-    *line = std::string(bytes.substr(pos, end - pos));
-    pos = next;
-  }
-  return s;
-}
 
 StartProblem claimRunFolder(const std::string& runDir, FolderLock& lock) {
   return lock.take(runDir) == FolderLock::Result::HeldElsewhere ? StartProblem::FolderInUse
@@ -80,7 +65,8 @@ bool loadMainWindow(MainContext& ctx, StartProblem* problem) {
   std::string bytes;
   // Only the first two lines count; whatever follows them may be any size.
   readFileHead(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 64 << 10);
-  LocationSettings settings = parseSettings(bytes);
+  // GBK as the index, or UTF-8 as it is often written by hand.
+  LocationSettings settings = parseSettings(settingsTextAsGbk(bytes));
   ctx.state.contentFolder = std::move(settings.contentFolder);
   ctx.state.pagePrefix = std::move(settings.pagePrefix);
   IndexStore store;
@@ -113,6 +99,14 @@ void browseContentFolder(MainContext& ctx) {
   std::string path;
   if (ctx.port.pickFolder(gbk("浏览创意工坊下载MOD所在的文件夹"), path) && !path.empty())
     ctx.state.contentFolder = path;
+}
+
+void offerNewIndex(MainContext& ctx) {
+  static const std::string kOffer = gbk("创意工坊MOD文件位置已设置为：\r\n"),
+                           kAsk = gbk("\r\n\r\n现在就新建索引吗？");
+  if (!ctx.port.confirm(kOffer + ctx.state.contentFolder + kAsk)) return;
+  if (ctx.state.list.rowCount() > 0) buildNewIndex(ctx);
+  else buildNewIndexUnasked(ctx);
 }
 
 }  // namespace qlx

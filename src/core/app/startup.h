@@ -4,17 +4,9 @@
 
 #include "app/main_state.h"
 #include "index/index_store.h"
+#include "program/settings_file.h"
 
 namespace qlx {
-
-struct LocationSettings {
-  std::string contentFolder;  // line 1
-  std::string pagePrefix;     // line 2
-};
-
-// Lines end at a line feed with one carriage return before it dropped;
-// anything after line 2 is ignored, a missing line is empty.
-LocationSettings parseSettings(std::string_view fileBytes);
 
 class FolderLock;
 
@@ -61,6 +53,10 @@ std::string indexWriteNotice(const MainContext& ctx);
 // Fills a list with one row per record of an open store; false when the
 // walk was cut short.
 bool fillListFromStore(ListState& list, IndexStore& store);
+
+// After the set-up: offers to index the content folder at once. An index
+// that already holds records is rebuilt only after 新建索引's own warning.
+void offerNewIndex(MainContext& ctx);
 
 // The click of 按钮_浏览创意工坊位置.
 void browseContentFolder(MainContext& ctx);

@@ -18,15 +18,23 @@ std::vector<std::string> subfolderRow(long long number, const std::string& name)
 void buildNewIndex(MainContext& ctx) {
   static const std::string kAsk =
       gbk("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？");
+  {
+    // An index that cannot be written is refused before anything is asked.
+    IndexStore store;
+    if (!op::openStoreForWriting(ctx, store)) return;
+  }
+  if (!ctx.port.confirm(kAsk)) return;
+  buildNewIndexUnasked(ctx);
+}
+
+void buildNewIndexUnasked(MainContext& ctx) {
   static const std::string kIndexing = gbk("正在索引目录："), kFolder = gbk("，目录名："),
                            kDone = gbk("索引完成，共索引目录"), kCount = gbk("个"),
                            kFailed = gbk("新建索引失败，旧的索引未作任何改动。"),
                            kStopped = gbk("新建索引已中止，旧的索引未作任何改动。");
   MainState& s = ctx.state;
-  // An index that cannot be written is refused before anything is asked.
   IndexStore store;
   if (!op::openStoreForWriting(ctx, store)) return;
-  if (!ctx.port.confirm(kAsk)) return;
   // Clearing the index for a folder that is not there would throw away
   // every name, author and description for nothing: refuse instead.
   if (!isDirectory(s.contentFolder)) {

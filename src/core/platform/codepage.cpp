@@ -184,4 +184,17 @@ std::string gbkToUtf8(std::string_view gbk) {
   return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const int len = utf8SequenceLength(bytes, i);
+    if (len <= 0) return false;
+    i += static_cast<size_t>(len);
+  }
+  return true;
+}
+
+bool fitsGbk(std::string_view utf8) {
+  return isValidUtf8(utf8) && gbkToUtf8(utf8ToGbk(utf8)) == utf8;
+}
+
 }  // namespace qlx

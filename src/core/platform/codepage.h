@@ -17,6 +17,13 @@ std::string gbkToUtf8(std::string_view gbk);
 // A program text written in UTF-8 in the source, as GBK bytes.
 inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or cut-off sequences).
+bool isValidUtf8(std::string_view bytes);
+// Whether a UTF-8 text is well-formed and every character of it has a GBK
+// code, so that it survives the trip to GBK and back unchanged.
+bool fitsGbk(std::string_view utf8);
+
 // True when the byte starts a double-byte GBK character.
 inline bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 

@@ -582,6 +582,25 @@ bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode) 
 
 bool makeDirectory(std::string_view path) { return ::mkdir(nativePath(path).c_str(), 0777) == 0; }
 
+bool makeDirectories(std::string_view path, std::vector<std::string>& made) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  fs::path start = nativePath(path).lexically_normal();
+  if (!start.has_filename() && start != start.root_path()) start = start.parent_path();
+  for (fs::path p = start; !p.empty();) {
+    if (fs::exists(p, ec) || ec) break;
+    missing.push_back(p);
+    const fs::path parent = p.parent_path();
+    if (parent == p) break;
+    p = parent;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0) return false;
+    made.push_back(fromNativePath(*it));
+  }
+  return fs::is_directory(nativePath(path), ec);
+}
+
 std::vector<std::string> listSubfolders(std::string_view folder) {
   // The order the Windows file system lists a folder in: by name as UTF-16
   // with letters upper-cased ("Aa" before "A_"), the raw bytes breaking ties.
@@ -601,6 +620,46 @@ std::vector<std::string> listSubfolders(std::string_view folder) {
   names.reserve(keyed.size());
   for (auto& k : keyed) names.push_back(std::move(k.second));
   return names;
+}
+
+bool readRegularFile(const fs::path& path, std::string& out, size_t maxBytes) {
+  out.clear();
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok && out.size() < maxBytes) {
+    char buf[1 << 16];
+    const size_t want = std::min(sizeof buf, maxBytes - out.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+fs::path realPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  return ec ? fs::path() : real;
+}
+
+int countSubfolders(const fs::path& folder) {
+  int n = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return 0;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code dec;
+    if (it->is_directory(dec)) ++n;
+  }
+  return n;
 }
 
 }  // namespace qlx

@@ -191,5 +191,22 @@ bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode);
 
 // Creates one folder (its parent must exist); false when it was not made.
 bool makeDirectory(std::string_view path);
+// Creates a folder and the missing folders above it. made receives the
+// folders this call created, outermost first, also when it fails part way,
+// so that the caller can take them away again. True when the folder exists
+// afterwards.
+bool makeDirectories(std::string_view path, std::vector<std::string>& made);
+
+// Services on the system's own paths, for files whose paths come from other
+// programs (Steam's lists) and need not fit in GBK.
+
+// The first maxBytes bytes of a regular file; false for anything else (a
+// missing file, a folder, a FIFO, which is never waited on) or a failed read.
+bool readRegularFile(const std::filesystem::path& path, std::string& out, size_t maxBytes);
+// The path with every link resolved; empty when it does not exist.
+std::filesystem::path realPath(const std::filesystem::path& path);
+// How many sub-folders a folder holds (a link to a folder counts); 0 when
+// it is missing or unreadable.
+int countSubfolders(const std::filesystem::path& folder);
 
 }  // namespace qlx

@@ -58,6 +58,34 @@ TEST(CommandLine, Arguments) {
   }
 }
 
+TEST(CommandLine, SetupIsAskedForAlongsideTheOtherOptions) {
+  const struct {
+    std::vector<std::string> args;
+    Action action;
+    bool setup;
+    std::string dir;
+  } cases[] = {
+      {{}, Action::Run, false, ""},
+      {{"--setup"}, Action::Run, true, ""},
+      {{"--setup", "--dir", "/d"}, Action::Run, true, "/d"},
+      {{"--dir=/d", "--setup"}, Action::Run, true, "/d"},
+      {{"--setup=yes"}, Action::Usage, false, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parse(c.args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(cl.action, c.action) << shown;
+    if (c.action != Action::Run) continue;
+    EXPECT_EQ(cl.setup, c.setup) << shown;
+    EXPECT_EQ(cl.dir, c.dir) << shown;
+  }
+  // --help names both data files, their code pages and the set-up.
+  const std::string help = helpText("qinglanxia");
+  for (const char* word :
+       {"--setup", "DOZevu.edb", "ZEZuroz.txt", "GBK", "UTF-8", "qlx_make_index"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
 // Which folder the program looks in, for each way it can be started.
 TEST(ChooseRunDir, DirOptionThenOwnFolderThenDataFolder) {
   test::TempDir tmp;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <filesystem>
+
 #include "app/startup.h"
 #include "index/index_store.h"
+#include "platform/files.h"
 #include "support/fakes.h"
 
 namespace qlx {
@@ -78,6 +82,50 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
   EXPECT_EQ(fx.state.list.cell(0, 5), G("假"));
   EXPECT_EQ(fx.state.list.cell(0, 18), "");
   EXPECT_EQ(fx.state.list.cell(1, 18), G("2015年3月24日20时5分"));
+}
+
+// A settings file written in UTF-8, as editors on Linux write it, names the
+// same folder as one written in GBK.
+TEST(StartUp, ASettingsFileInUtf8NamesItsFolder) {
+  test::MainFixture fx;
+  const std::filesystem::path folder = fx.dir.path() / "游戏库/255710";
+  std::filesystem::create_directories(folder);
+  fx.dir.write("ZEZuroz.txt", folder.string() + "\nhttp://h/?id=\n");
+  ASSERT_TRUE(loadMainWindow(fx.ctx));
+  EXPECT_EQ(fx.state.contentFolder, G(folder.string()));
+  EXPECT_TRUE(isDirectory(fx.state.contentFolder));
+  EXPECT_EQ(fx.state.pagePrefix, "http://h/?id=");
+}
+
+// After the set-up the main window offers to index at once: an empty index
+// is built without 新建索引's warning about losing the old one; an index
+// with records keeps the warning.
+TEST(StartUp, AfterTheSetupIndexingIsOffered) {
+  const struct {
+    const char* why;
+    std::vector<std::string> records;
+    std::deque<bool> answers;
+    size_t questions;
+    int rows;  // after the offer
+  } cases[] = {
+      {"declined", {}, {false}, 1, 0},
+      {"accepted, empty index", {}, {true}, 1, 2},
+      {"accepted, records there, warning declined", {"7"}, {true, false}, 2, 1},
+      {"accepted, records there, warning accepted", {"7"}, {true, true}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    test::MainFixture fx;
+    fx.addRecords(c.records);
+    fx.state.contentFolder = fx.dir.file("content");
+    for (const char* item : {"100", "200"})
+      std::filesystem::create_directories(fx.dir.path() / "content" / item);
+    fx.port.confirmAnswers = c.answers;
+    offerNewIndex(fx.ctx);
+    EXPECT_EQ(fx.port.confirms.size(), c.questions) << c.why;
+    ASSERT_FALSE(fx.port.confirms.empty()) << c.why;
+    EXPECT_NE(fx.port.confirms[0].find(fx.state.contentFolder), std::string::npos) << c.why;
+    EXPECT_EQ(fx.state.list.rowCount(), c.rows) << c.why;
+  }
 }
 
 TEST(StartUp, BrowseReplacesTheFolderOnlyWhenOneIsPicked) {
