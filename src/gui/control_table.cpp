@@ -199,6 +199,8 @@ QSize buildControlTable(QWidget* root, QSize area, double scale, std::span<const
         auto* e = new QPlainTextEdit(parent);
         e->setReadOnly(row.kind == ControlKind::ReadOnlyMemo);
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // A log is read, not typed into: Tab goes on to the next control.
+        e->setTabChangesFocus(true);
         w = e;
         break;
       }

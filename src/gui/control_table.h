@@ -48,7 +48,8 @@ int scaled(int pixels, double scale);
 
 // Makes the controls of a table inside root, in order, so a row's container
 // is made before it. Places and sizes are multiplied by scale. Check boxes
-// start ticked. The window's own kinds are made by makeOwn(row, container).
+// start ticked; memos pass Tab on to the next control. The window's own
+// kinds are made by makeOwn(row, container).
 //
 // A label, button, check box, radio button or combo box whose caption does
 // not fit then widens to the right: into the free space before the next

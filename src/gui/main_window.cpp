@@ -166,6 +166,9 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   wire();
   state_.log = gbk(kUsageGuide);
   render();
+  // The usage guide is read from its first step.
+  log_->moveCursor(QTextCursor::Start);
+  log_->verticalScrollBar()->setValue(0);
 }
 
 MainWindow::~MainWindow() {

@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTranslator>
 #include <QtTest>
 
@@ -20,6 +23,8 @@ class DesktopConventionsTest : public QObject {
   void qtsOwnDialogsSpeakTheUsersLanguageOrChinese_data();
   void qtsOwnDialogsSpeakTheUsersLanguageOrChinese();
   void everyWindowHasTheProgramsIconAndBelongsToItsDesktopEntry();
+  void theUsageGuideOpensAtItsFirstStep();
+  void tabLeavesTheResultLogs();
 };
 
 void DesktopConventionsTest::qtsOwnDialogsSpeakTheUsersLanguageOrChinese_data() {
@@ -68,6 +73,47 @@ void DesktopConventionsTest::everyWindowHasTheProgramsIconAndBelongsToItsDesktop
     QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)),
              qPrintable(window->objectName()));
     QVERIFY(!window->windowIcon().pixmap(48).isNull());
+  }
+}
+
+void DesktopConventionsTest::theUsageGuideOpensAtItsFirstStep() {
+  RunDir dir;
+  auto w = startMainWindow(dir.path());
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  auto* log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果");
+  QCOMPARE(log->verticalScrollBar()->value(), 0);
+  QVERIFY(log->cursorForPosition(QPoint(4, 4))
+              .block()
+              .text()
+              .startsWith(QStringLiteral("初次使用说明")));
+}
+
+void DesktopConventionsTest::tabLeavesTheResultLogs() {
+  RunDir dir({"3001"});
+  auto w = startMainWindow(dir.path());
+  w->createEditWindow();
+  w->createPictureWindow();
+  const struct {
+    QWidget* window;
+    const char* name;
+  } logs[] = {{w.get(), "编辑框_查找结果"},
+              {w.get(), "编辑框_MOD信息"},
+              {w->editWindow(), "编辑框_查找结果"},
+              {w->pictureWindow(), "编辑框_查找结果"}};
+  for (const auto& l : logs) {
+    // The window's own log: the other windows are MainWindow's children.
+    QPlainTextEdit* log = nullptr;
+    for (auto* found : l.window->findChildren<QPlainTextEdit*>(QString::fromUtf8(l.name)))
+      if (found->window() == l.window) log = found;
+    QVERIFY(log);
+    const QString before = log->toPlainText();
+    l.window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), l.window);
+    log->setFocus(Qt::TabFocusReason);
+    QVERIFY(log->hasFocus());
+    QTest::keyClick(log, Qt::Key_Tab);
+    QVERIFY2(!log->hasFocus(), l.name);
+    QCOMPARE(log->toPlainText(), before);
   }
 }
 
