@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "control_table.h"
-
 #include "list_model.h"
 #include "text.h"
 

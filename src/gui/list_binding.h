@@ -70,7 +70,7 @@ class ListBinding final : public QObject {
   bool rendering_ = false;
   std::vector<int> pendingScrolls_;
   std::vector<NumberColumn> numberColumns_;
-  std::vector<size_t> longestNumber_;  // in characters, per number column
+  std::vector<size_t> longestNumber_;  // in digits, per number column
   std::function<void(int)> onCurrent_;
   std::function<void()> onDoubleClick_;
 };
