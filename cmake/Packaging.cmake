@@ -22,7 +22,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The runtime packages come from the libraries the programs link
-# (dpkg-shlibdeps); a CJK font is needed to read the windows.
+# (dpkg-shlibdeps), and Qt's own translations so that its dialogs and buttons
+# speak the user's language; a CJK font is needed to read the windows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

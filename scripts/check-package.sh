@@ -36,7 +36,7 @@ for f in "${expected[@]}"; do
   fi
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libsqlite3-0 libcurl4; do
+for lib in libqt6widgets6 libsqlite3-0 libcurl4 qt6-translations-l10n; do
   if ! grep -q "$lib" <<<"$depends"; then
     echo "the package does not depend on $lib: $depends" >&2
     missing=1

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "desktop.h"
 #include "main_window.h"
 #include "platform/curl_http.h"
 #include "program/first_run.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
   int qtArgc = static_cast<int>(cl.rest.size());
   cl.rest.push_back(nullptr);
   QApplication app(qtArgc, cl.rest.data());
+  qlx::setUpDesktopIntegration(app);
   const auto http = qlx::makeCurlHttpClient();
   const std::string ownDir =
       qlx::fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));

@@ -31,7 +31,6 @@ bool askYesNo(QWidget* parent, const QString& text) {
 QString pickFolder(QWidget* parent, const QString& title, const QString& start) {
   QFileDialog dialog(parent, title, start);
   dialog.setObjectName(QStringLiteral("folderDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -42,7 +41,6 @@ QString pickOpenFile(QWidget* parent, const QString& title, const QString& start
                      const QString& filter) {
   QFileDialog dialog(parent, title, start, filter);
   dialog.setObjectName(QStringLiteral("fileDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
@@ -51,7 +49,6 @@ QString pickOpenFile(QWidget* parent, const QString& title, const QString& start
 QString pickSaveFile(QWidget* parent, const QString& start, const QString& filter) {
   QFileDialog dialog(parent, QString(), start, filter);
   dialog.setObjectName(QStringLiteral("fileDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The program asks its own question before it replaces a file.
@@ -65,7 +62,6 @@ QString pickSaveFile(QWidget* parent, const QString& title, const QString& start
                      const QString& filter, const QString& defaultSuffix) {
   QFileDialog dialog(parent, title, start, filter);
   dialog.setObjectName(QStringLiteral("saveFileDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(defaultSuffix);

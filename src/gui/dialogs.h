@@ -6,8 +6,10 @@ class QWidget;
 
 namespace qlx {
 
-// Message boxes and pickers. They use Qt's own (non-native) dialogs, so a
-// test can find the active modal dialog, read it and press its buttons.
+// Message boxes and pickers. The pickers are the desktop's own file dialogs
+// where the platform offers them; with Qt::AA_DontUseNativeDialogs (as the
+// window tests run) they are Qt's own, and a test can find the active modal
+// dialog, read it and press its buttons.
 namespace dialogs {
 // OK/Cancel box titled "提示"; true for OK.
 bool confirm(QWidget* parent, const QString& text);

@@ -30,6 +30,7 @@
 #include "search/edit_search.h"
 #include "text.h"
 #include "webapi_menu.h"
+#include "window_fit.h"
 #include "workshop/webapi_update.h"
 
 namespace qlx {
@@ -126,8 +127,6 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
       this, {CopyWindow::Edit, &state_.log, &state_.statusText, nullptr, &state_.copyBars},
       main.state.contentFolder, [this] { render(); });
   wire();
-  move(50, 50);
-  setFixedSize(998, 619);
   render();
 }
 
@@ -149,11 +148,14 @@ QWidget* EditWindow::control(const char* name) const {
 }
 
 void EditWindow::buildControls() {
-  buildControlTable(this, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
+  const double scale = layoutScale(font());
+  const auto makeOwn = [this, scale](const ControlRow& row, QWidget* parent) -> QWidget* {
     if (row.kind == Kind::List) {
       QStringList titles;
       for (const char* t : kColumnTitles) titles << QString::fromUtf8(t);
-      binding_ = new ListBinding(state_.list, titles, kColumnWidths, parent);
+      // 序号 shows 50000 whole and 编码 a ten-digit WorkshopId, or longer numbers.
+      binding_ = new ListBinding(state_.list, titles, kColumnWidths, scale,
+                                 {{editcol::kSeq, 5}, {editcol::kCode, 10}}, parent);
       return binding_->view();
     }
     // The tips are the controls' own tool tips; this stands for their
@@ -161,7 +163,8 @@ void EditWindow::buildControls() {
     auto* w = new QWidget(parent);
     w->setVisible(false);
     return w;
-  });
+  };
+  const QSize area = buildControlTable(this, {998, 619}, scale, kControls, makeOwn);
   qobject_cast<QRadioButton*>(control("单选框_主分类"))->setChecked(true);
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));
@@ -174,6 +177,7 @@ void EditWindow::buildControls() {
   control("标签3")->setToolTip(toQLines(gbk(kTimeTip)));
   control("按钮_复制到")->setToolTip(QStringLiteral("复制到选定文件夹。"));
   control("按钮_全图检测")->setToolTip(QStringLiteral("检测是否有没下载过全图的MOD。"));
+  fitWindow(this, this, area, parentWidget());
 }
 
 void EditWindow::wire() {

@@ -3,16 +3,22 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <algorithm>
 
+#include "control_table.h"
 #include "list_model.h"
 #include "text.h"
 
 namespace qlx {
 
 ListBinding::ListBinding(ListState& state, const QStringList& titles,
-                         const std::vector<int>& widths, QWidget* parent)
-    : QObject(parent) {
+                         const std::vector<int>& widths, double scale,
+                         std::vector<NumberColumn> numberColumns, QWidget* parent)
+    : QObject(parent), numberColumns_(std::move(numberColumns)) {
   view_ = new QTableView(parent);
   model_ = new ListModel(state, titles, this);
   view_->setModel(model_);
@@ -23,10 +29,30 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles,
   view_->setShowGrid(false);
   view_->verticalHeader()->setVisible(false);
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view_->verticalHeader()->setDefaultSectionSize(18);
-  view_->horizontalHeader()->setHighlightSections(false);
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-    view_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+  view_->verticalHeader()->setDefaultSectionSize(scaled(18, scale));
+  QHeaderView* header = view_->horizontalHeader();
+  header->setHighlightSections(false);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+    QStyleOptionHeader title;
+    title.initFrom(header);
+    title.section = c;
+    title.text = titles.value(c);
+    const int titleWidth = header->style()
+                               ->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header)
+                               .width();
+    view_->setColumnWidth(c, std::max(scaled(widths[static_cast<size_t>(c)], scale), titleWidth));
+  }
+  longestNumber_.assign(numberColumns_.size(), 0);
+  for (size_t k = 0; k < numberColumns_.size(); ++k)
+    longestNumber_[k] = static_cast<size_t>(numberColumns_[k].minDigits);
+  fitNumbers(0, -1);
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { fitNumbers(first, last); });
+  connect(model_, &QAbstractItemModel::modelReset, this,
+          [this] { fitNumbers(0, model_->rowCount() - 1); });
+  connect(
+      model_, &QAbstractItemModel::dataChanged, this,
+      [this](const QModelIndex& from, const QModelIndex& to) { fitNumbers(from.row(), to.row()); });
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) model_->takeHighlights(view_->selectionModel());
@@ -39,6 +65,35 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles,
   connect(view_, &QTableView::doubleClicked, this, [this] {
     if (onDoubleClick_) onDoubleClick_();
   });
+}
+
+int ListBinding::cellWidth(int c, const QString& text) const {
+  // As the view's own item delegate measures a cell: the text with its
+  // margins, and in column 0 the check box beside it.
+  QStyleOptionViewItem opt;
+  opt.initFrom(view_);
+  opt.widget = view_;
+  opt.features = QStyleOptionViewItem::HasDisplay;
+  if (c == 0) opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+  opt.text = text;
+  opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  opt.textElideMode = view_->textElideMode();
+  return view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), view_).width();
+}
+
+void ListBinding::fitNumbers(int first, int last) {
+  const ListState& state = model_->state();
+  for (size_t k = 0; k < numberColumns_.size(); ++k) {
+    const int c = numberColumns_[k].column;
+    size_t longest = longestNumber_[k];
+    for (int r = std::max(first, 0); r <= last && r < state.rowCount(); ++r)
+      longest = std::max(longest, state.cell(r, c).size());
+    if (longest == longestNumber_[k] && first <= last) continue;
+    longestNumber_[k] = longest;
+    // Digits are equally wide in the fonts that matter: zeros stand for any.
+    const int need = cellWidth(c, QString(static_cast<qsizetype>(longest), QLatin1Char('0')));
+    if (view_->columnWidth(c) < need) view_->setColumnWidth(c, need);
+  }
 }
 
 void ListBinding::render() {

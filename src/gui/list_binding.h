@@ -25,8 +25,17 @@ class ListBinding final : public QObject {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ListBinding)
  public:
+  // A column of numbers: always as wide as its longest number needs, and at
+  // least as wide as a number of minDigits digits.
+  struct NumberColumn {
+    int column;
+    int minDigits;
+  };
+
+  // Column widths (and the row height) are the table's, multiplied by scale;
+  // a column is never narrower than its title.
   ListBinding(ListState& state, const QStringList& titles, const std::vector<int>& widths,
-              QWidget* parent);
+              double scale, std::vector<NumberColumn> numberColumns, QWidget* parent);
 
   QTableView* view() const { return view_; }
   ListModel* model() const { return model_; }
@@ -50,12 +59,18 @@ class ListBinding final : public QObject {
 
  private:
   void scrollRowIntoView(int row);
+  // The width a cell of column c needs for a text.
+  int cellWidth(int c, const QString& text) const;
+  // Widens the number columns for the rows first..last.
+  void fitNumbers(int first, int last);
   void applyPendingScrolls();
 
   ListModel* model_ = nullptr;
   QTableView* view_ = nullptr;
   bool rendering_ = false;
   std::vector<int> pendingScrolls_;
+  std::vector<NumberColumn> numberColumns_;
+  std::vector<size_t> longestNumber_;  // in digits, per number column
   std::function<void(int)> onCurrent_;
   std::function<void()> onDoubleClick_;
 };

@@ -46,6 +46,7 @@
 #include "search/marks.h"
 #include "text.h"
 #include "webapi_menu.h"
+#include "window_fit.h"
 #include "workshop/mod_info.h"
 #include "workshop/page_download.h"
 #include "workshop/preview.h"
@@ -164,10 +165,11 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
       {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible, &state_.copyBars},
       state_.contentFolder, [this] { render(); });
   wire();
-  move(50, 50);
-  setFixedSize(1004, 834);
   state_.log = gbk(kUsageGuide);
   render();
+  // The usage guide is read from its first step.
+  log_->moveCursor(QTextCursor::Start);
+  log_->verticalScrollBar()->setValue(0);
 }
 
 MainWindow::~MainWindow() {
@@ -189,7 +191,8 @@ void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("centralWidget"));
   setCentralWidget(central);
-  buildControlTable(central, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
+  const double scale = layoutScale(font());
+  const auto makeOwn = [this, scale](const ControlRow& row, QWidget* parent) -> QWidget* {
     const QString caption = QString::fromUtf8(row.caption);
     QWidget* w = nullptr;
     switch (row.kind) {
@@ -207,9 +210,11 @@ void MainWindow::buildControls() {
         QStringList titles;
         for (auto name : fieldNamesUtf8())
           titles << QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-        binding_ = new ListBinding(
-            state_.list, titles,
-            std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), parent);
+        // 序号 shows 50000 whole and 编码 a ten-digit WorkshopId, or longer numbers.
+        binding_ =
+            new ListBinding(state_.list, titles,
+                            std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)),
+                            scale, {{0, 5}, {1, 10}}, parent);
         list_ = binding_->view();
         model_ = binding_->model();
         w = list_;
@@ -234,7 +239,8 @@ void MainWindow::buildControls() {
       default: break;
     }
     return w;
-  });
+  };
+  const QSize area = buildControlTable(central, {1004, 834}, scale, kControls, makeOwn);
   for (const char* bar : {"进度条1", "进度条2"}) control(bar)->setVisible(false);
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   modInfo_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_MOD信息"));
@@ -248,6 +254,7 @@ void MainWindow::buildControls() {
   picture_ = findChild<QLabel*>(QStringLiteral("图片框_预览图"));
   noPreview_ = findChild<QLabel*>(QStringLiteral("超级链接框_无预览图"));
   control("标签3")->setVisible(false);
+  fitWindow(this, central, area, nullptr);
 }
 
 void MainWindow::wire() {

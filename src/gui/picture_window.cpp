@@ -28,6 +28,7 @@
 #include "copy_binding.h"
 #include "list_binding.h"
 #include "text.h"
+#include "window_fit.h"
 
 namespace qlx {
 namespace {
@@ -161,8 +162,6 @@ PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
                       main.state.contentFolder, [this] { render(); });
   copy_->context().targetBox = &state_.targetBox;
   wire();
-  move(50, 50);
-  setFixedSize(1072, 747);
   render();
 }
 
@@ -173,7 +172,8 @@ PictureWindow::~PictureWindow() {
 }
 
 void PictureWindow::buildControls() {
-  buildControlTable(this, kControls, [this](const ControlRow& row, QWidget* parent) -> QWidget* {
+  const double scale = layoutScale(font());
+  const auto makeOwn = [this](const ControlRow& row, QWidget* parent) -> QWidget* {
     if (row.kind == Kind::List) {
       grid_ = new QListWidget(parent);
       grid_->setViewMode(QListView::IconMode);
@@ -189,10 +189,12 @@ void PictureWindow::buildControls() {
     auto* w = new QWidget(parent);
     w->setVisible(false);
     return w;
-  });
+  };
+  const QSize area = buildControlTable(this, {1072, 747}, scale, kControls, makeOwn);
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   target_ = findChild<QLineEdit*>(QStringLiteral("编辑框_目标目录"));
   useDefault_ = findChild<QCheckBox*>(QStringLiteral("选择框_默认目标目录"));
+  fitWindow(this, this, area, parentWidget());
 }
 
 void PictureWindow::wire() {

@@ -10,26 +10,21 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "control_table.h"
 #include "text.h"
+#include "window_fit.h"
 
 namespace qlx {
 
 namespace {
 
-enum class Kind { List, Combo, Button };
+using Kind = ControlKind;
 
-struct ControlRow {
-  const char* name;
-  Kind kind;
-  int x, y, w, h;
-  const char* caption;
-};
-
-// SortWindow's controls: name, kind, place, size, caption.
+// SortWindow's controls, one row each: name, kind, parent, place, size, caption.
 const ControlRow kControls[] = {
-    {"超级列表框1", Kind::List, 5, 5, 233, 190, ""},
-    {"组合框1", Kind::Combo, 8, 200, 72, 20, ""},
-    {"按钮1", Kind::Button, 169, 201, 63, 21, "开始排序"},
+    {"超级列表框1", Kind::List, nullptr, 5, 5, 233, 190, ""},
+    {"组合框1", Kind::Combo, nullptr, 8, 200, 72, 20, ""},
+    {"按钮1", Kind::Button, nullptr, 169, 201, 63, 21, "开始排序"},
 };
 
 struct KeyColumn {
@@ -45,38 +40,29 @@ SortWindow::SortWindow(SortState& sort, std::function<void()> rendered, QWidget*
   setObjectName(QStringLiteral("SortWindow"));
   setWindowTitle(QStringLiteral("多列排序(Moxun88)"));
   setAttribute(Qt::WA_DeleteOnClose);
-  for (const ControlRow& row : kControls) {
-    QWidget* w = nullptr;
-    switch (row.kind) {
-      case Kind::List: {
-        auto* t = new QTableWidget(0, 3, this);
-        QStringList titles;
-        for (const KeyColumn& c : kKeyColumns) titles << QString::fromUtf8(c.title);
-        t->setHorizontalHeaderLabels(titles);
-        for (int c = 0; c < 3; ++c) t->setColumnWidth(c, kKeyColumns[c].width);
-        t->verticalHeader()->setVisible(false);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
-        table_ = t;
-        w = t;
-        break;
-      }
-      case Kind::Combo: {
-        auto* c = new QComboBox(this);
-        c->setEditable(false);
-        c->setVisible(false);
-        editor_ = c;
-        w = c;
-        break;
-      }
-      case Kind::Button: w = new QPushButton(QString::fromUtf8(row.caption), this); break;
+  const double scale = layoutScale(font());
+  const auto makeOwn = [this, scale](const ControlRow& row, QWidget* container) -> QWidget* {
+    if (row.kind == Kind::List) {
+      auto* t = new QTableWidget(0, 3, container);
+      QStringList titles;
+      for (const KeyColumn& c : kKeyColumns) titles << QString::fromUtf8(c.title);
+      t->setHorizontalHeaderLabels(titles);
+      for (int c = 0; c < 3; ++c) t->setColumnWidth(c, scaled(kKeyColumns[c].width, scale));
+      t->verticalHeader()->setVisible(false);
+      t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      t->setSelectionBehavior(QAbstractItemView::SelectRows);
+      t->setSelectionMode(QAbstractItemView::SingleSelection);
+      table_ = t;
+      return t;
     }
-    w->setObjectName(QString::fromUtf8(row.name));
-    w->setGeometry(row.x, row.y, row.w, row.h);
-  }
-  move(50, 50);
-  setFixedSize(249, 250);
+    auto* c = new QComboBox(container);
+    c->setEditable(false);
+    c->setVisible(false);
+    editor_ = c;
+    return c;
+  };
+  const QSize area = buildControlTable(this, {249, 250}, scale, kControls, makeOwn);
+  fitWindow(this, this, area, parent);
   table_->installEventFilter(this);
   table_->viewport()->installEventFilter(this);
   editor_->installEventFilter(this);

@@ -83,7 +83,12 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   PictureWindow* p = w->pictureWindow();
   QVERIFY(p);
   QCOMPARE(p->windowTitle(), QStringLiteral("青岚匣 - 图片选择窗口"));
-  QCOMPARE(p->size(), QSize(1072, 747));
+  // 选择框_默认目标目录's caption needs more than its 56 pixels: it widens
+  // past the window's edge, and the window keeps its 16 pixels to the right.
+  const QRect useDefault = child(p, "选择框_默认目标目录")->geometry();
+  QCOMPARE(useDefault.topLeft(), QPoint(1000, 624));
+  QVERIFY(useDefault.width() > 56);
+  QCOMPARE(p->size(), QSize(useDefault.right() + 1 + 16, 747));
   auto* grid = child<QListWidget>(p, "超级列表框1");
   QCOMPARE(grid->parentWidget()->objectName(), QStringLiteral("分组框1"));
   // The middle MOD has no preview: the others keep their own pictures.
@@ -233,5 +238,5 @@ void CopyWindowTest::closingTheProgramAsksAboutEditWindowsCopy() {
   QVERIFY(!fs::exists(local(target) / "5001" / "big.bin"));
 }
 
-QTEST_MAIN(CopyWindowTest)
+QLX_GUI_TEST_MAIN(CopyWindowTest)
 #include "copy_window_test.moc"

@@ -111,5 +111,5 @@ void CsvExportMenuTest::cancellingWritesNothing() {
   QVERIFY2(csvFiles.isEmpty(), qPrintable(csvFiles.join(' ')));
 }
 
-QTEST_MAIN(CsvExportMenuTest)
+QLX_GUI_TEST_MAIN(CsvExportMenuTest)
 #include "csv_export_menu_test.moc"

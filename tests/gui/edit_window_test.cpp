@@ -302,5 +302,5 @@ void EditWindowTest::closingDuringARefreshStopsItAfterTheItemAndThenCloses() {
   }
 }
 
-QTEST_MAIN(EditWindowTest)
+QLX_GUI_TEST_MAIN(EditWindowTest)
 #include "edit_window_test.moc"

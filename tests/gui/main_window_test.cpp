@@ -100,8 +100,14 @@ void MainWindowTest::startsWithEveryControlInItsPlace() {
                          "标签3"};
   for (const char* name : names) QVERIFY2(child(w.get(), name), name);
 
-  // Places are relative to the parent.
-  QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->geometry(), QRect(128, 16, 312, 24));
+  // Places are relative to the parent. 标签1's caption needs more than its
+  // 120 pixels: the label widens, and the box beside it gives way from the
+  // left, keeping its right edge.
+  const QRect label1 = child(w.get(), "标签1")->geometry();
+  QCOMPARE(label1.topLeft(), QPoint(8, 24));
+  QVERIFY(label1.width() > 120);
+  QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->geometry(),
+           QRect(label1.right() + 1, 16, 440 - (label1.right() + 1), 24));
   QCOMPARE(child(w.get(), "编辑框_创意工坊位置")->parentWidget()->objectName(),
            QStringLiteral("分组框_基本信息"));
   QCOMPARE(child(w.get(), "超级链接框_无预览图")->geometry(), QRect(103, 71, 160, 48));
@@ -358,5 +364,5 @@ void MainWindowTest::aClickedRowIsShownAndDoubleClicksFindItAgain() {
            QDir::cleanPath(dir.contentFolder() + "/530"));
 }
 
-QTEST_MAIN(MainWindowTest)
+QLX_GUI_TEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"

@@ -267,5 +267,5 @@ void SearchTest::authorsWorksAndMarkButtonsThroughTheWindow() {
   QVERIFY(logTail(w.get(), 20).endsWith(QStringLiteral("\n\n已选择MOD个数：200")));
 }
 
-QTEST_MAIN(SearchTest)
+QLX_GUI_TEST_MAIN(SearchTest)
 #include "search_test.moc"

@@ -229,5 +229,5 @@ void SortBackupTest::backupAndRestoreThroughTheirButtons() {
   QVERIFY(log->toPlainText().endsWith(QStringLiteral("未选择文件，恢复终止。")));
 }
 
-QTEST_MAIN(SortBackupTest)
+QLX_GUI_TEST_MAIN(SortBackupTest)
 #include "sort_backup_test.moc"

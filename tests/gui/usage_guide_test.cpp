@@ -181,5 +181,5 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   for (int n : filled) QVERIFY(n > 0);
 }
 
-QTEST_MAIN(UsageGuideTest)
+QLX_GUI_TEST_MAIN(UsageGuideTest)
 #include "usage_guide_test.moc"

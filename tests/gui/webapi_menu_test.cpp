@@ -157,5 +157,5 @@ void WebApiMenuTest::closingMainWindowAbandonsTheStalledBatch() {
   api.server.stop();
 }
 
-QTEST_MAIN(WebApiMenuTest)
+QLX_GUI_TEST_MAIN(WebApiMenuTest)
 #include "webapi_menu_test.moc"

@@ -2,10 +2,26 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableView>
 #include <QTimer>
 
+#include "control_table.h"
 #include "index/index_store.h"
 #include "platform/files.h"
 #include "text.h"
@@ -82,6 +98,125 @@ std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
   (*next)();
   // The chain lives as long as the list it fills.
   return std::shared_ptr<std::vector<ModalSeen>>(all.get(), [all, next](auto*) {});
+}
+
+TestEnvironment::TestEnvironment(const std::vector<TestScreen>& screens) {
+  std::vector<TestScreen> all = screens;
+  if (all.empty()) all.push_back({QStringLiteral("desk"), QRect(0, 0, 1920, 1200)});
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") {
+    QJsonArray list;
+    for (const TestScreen& s : all)
+      list.append(QJsonObject{{QStringLiteral("name"), s.name},
+                              {QStringLiteral("x"), s.geometry.x()},
+                              {QStringLiteral("y"), s.geometry.y()},
+                              {QStringLiteral("width"), s.geometry.width()},
+                              {QStringLiteral("height"), s.geometry.height()},
+                              {QStringLiteral("logicalDpi"), 96},
+                              {QStringLiteral("logicalBaseDpi"), 96},
+                              {QStringLiteral("dpr"), 1}});
+    const QString config = dir_.path() + QStringLiteral("/screens.json");
+    QFile f(config);
+    if (f.open(QIODevice::WriteOnly))
+      f.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), list}}).toJson());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+  }
+  // Never the user's own settings.
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     dir_.path() + QStringLiteral("/settings"));
+  QCoreApplication::setOrganizationName(QStringLiteral("qinglanxia-tests"));
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void TestEnvironment::setUp(QApplication& app) {
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  QApplication::setFont(layoutReferenceFont());
+}
+
+void forgetWindowPlaces() {
+  QSettings settings;
+  settings.remove(QStringLiteral("windows"));
+}
+
+namespace {
+// How far a caption's text (or the focus frame drawn around it) reaches
+// past the right edge of its control; 0 or less when it fits.
+int overrun(QWidget* c, QString& text) {
+  QStyle* style = c->style();
+  const QFontMetrics fm = c->fontMetrics();
+  if (auto* label = qobject_cast<QLabel*>(c)) {
+    text = label->text();
+    return text.isEmpty() ? 0 : fm.horizontalAdvance(text) - label->contentsRect().width();
+  }
+  if (auto* button = qobject_cast<QPushButton*>(c)) {
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    opt.text = text = button->text();
+    return fm.horizontalAdvance(text) -
+           style->subElementRect(QStyle::SE_PushButtonContents, &opt, c).width();
+  }
+  auto* check = qobject_cast<QCheckBox*>(c);
+  auto* radio = qobject_cast<QRadioButton*>(c);
+  if (check || radio) {
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    opt.text = text = check ? check->text() : radio->text();
+    // Where the focus frame around the text ends when nothing cuts it.
+    opt.rect.setWidth(opt.rect.width() + fm.horizontalAdvance(text) + 100);
+    const QRect focus = style->subElementRect(
+        check ? QStyle::SE_CheckBoxFocusRect : QStyle::SE_RadioButtonFocusRect, &opt, c);
+    return focus.right() + 1 - c->width();
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(c)) {
+    int widest = 0;
+    for (int k = 0; k < combo->count(); ++k) {
+      const int w = fm.horizontalAdvance(combo->itemText(k));
+      if (w > widest) {
+        widest = w;
+        text = combo->itemText(k);
+      }
+    }
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    const QRect field =
+        style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    // The item is drawn one pixel in from each side of the field.
+    return widest == 0 ? 0 : widest + 2 - field.width();
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(c)) {
+    text = group->title();
+    return text.isEmpty() ? 0 : fm.horizontalAdvance(text) - c->width();
+  }
+  return 0;
+}
+}  // namespace
+
+QStringList clippedCaptions(QWidget* window) {
+  QStringList clipped;
+  for (QWidget* c : window->findChildren<QWidget*>()) {
+    if (c->window() != window) continue;
+    QString text;
+    const int over = overrun(c, text);
+    if (over > 0)
+      clipped << QStringLiteral("%1 \"%2\": %3 px short").arg(c->objectName(), text).arg(over);
+    if (auto* list = qobject_cast<QTableView*>(c)) {
+      QHeaderView* header = list->horizontalHeader();
+      for (int k = 0; k < list->model()->columnCount(); ++k) {
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.text = list->model()->headerData(k, Qt::Horizontal).toString();
+        const int need = header->style()
+                             ->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header)
+                             .width();
+        if (need > list->columnWidth(k))
+          clipped << QStringLiteral("%1 column \"%2\": %3 px short")
+                         .arg(c->objectName(), opt.text)
+                         .arg(need - list->columnWidth(k));
+      }
+    }
+  }
+  return clipped;
 }
 
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +49,53 @@ std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
 // A started MainWindow over a run directory, its final pause shortened.
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http = nullptr);
 
+// The offscreen screens a window test program runs on; the last is the
+// primary screen.
+struct TestScreen {
+  QString name;
+  QRect geometry;
+};
+
+// What every window test program runs in: the windows offscreen on the
+// given screens (by default one 1920×1200 screen), at the layout's own font,
+// with Qt's own file dialogs (the tests answer them), and the remembered
+// window places in a settings folder of the program's own that starts empty.
+class TestEnvironment {
+ public:
+  // Before the application object is made.
+  explicit TestEnvironment(const std::vector<TestScreen>& screens = {});
+  // Once it is made.
+  void setUp(QApplication& app);
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Forgets every remembered window place.
+void forgetWindowPlaces();
+
+// The controls of a window, shown or not, whose caption (a combo box: its
+// longest item; a list: a column title) is wider than the room the control
+// gives it, measured with the control's own font, one line per control.
+QStringList clippedCaptions(QWidget* window);
+
 template <typename T = QWidget>
 T* child(QWidget* window, const char* name) {
   return window->findChild<T*>(QString::fromUtf8(name));
 }
 
 }  // namespace qlx::guitest
+
+// The main function of a window test program; screens is a
+// std::vector<qlx::guitest::TestScreen>.
+#define QLX_GUI_TEST_MAIN_ON(TestObject, screens)       \
+  int main(int argc, char** argv) {                     \
+    qlx::guitest::TestEnvironment environment{screens}; \
+    QApplication app(argc, argv);                       \
+    environment.setUp(app);                             \
+    TestObject tc;                                      \
+    QTEST_SET_MAIN_SOURCE_PATH                          \
+    return QTest::qExec(&tc, argc, argv);               \
+  }
+#define QLX_GUI_TEST_MAIN(TestObject) \
+  QLX_GUI_TEST_MAIN_ON(TestObject, std::vector<qlx::guitest::TestScreen>())
