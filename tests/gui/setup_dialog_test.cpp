@@ -204,5 +204,5 @@ void SetupDialogTest::aFolderOutsideGbkIsReportedAndNothingMade() {
   QVERIFY(!QDir(m.data).exists());
 }
 
-QTEST_MAIN(SetupDialogTest)
+QLX_GUI_TEST_MAIN(SetupDialogTest)
 #include "setup_dialog_test.moc"
