@@ -54,6 +54,13 @@ int64_t fileSize(std::string_view path) {
   return ec ? -1 : static_cast<int64_t>(n);
 }
 
+std::optional<FileStamp> fileStamp(std::string_view path) {
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes) {
   out.clear();
   std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
 // Size in bytes; -1 when the file does not exist.
 int64_t fileSize(std::string_view path);
+// A regular file's size and last-write time (nanoseconds since the epoch),
+// from one look at the file that opens nothing; nullopt for a missing file
+// and for anything that is not a regular file.
+struct FileStamp {
+  int64_t size = 0;
+  int64_t writtenNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(std::string_view path);
 // Whole file; false when it cannot be read or exceeds maxBytes.
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
 // The first maxBytes bytes of a file (all of a shorter one); false when it
