@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QTableView>
+#include <QtTest>
 #include <QTimer>
 
 #include "index/index_store.h"
@@ -82,6 +85,25 @@ std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
   (*next)();
   // The chain lives as long as the list it fills.
   return std::shared_ptr<std::vector<ModalSeen>>(all.get(), [all, next](auto*) {});
+}
+
+void chooseFromContextMenu(QTableView* list, const QString& entry) {
+  bool chosen = false;
+  QTimer::singleShot(50, list, [&chosen, entry] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    chosen = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
+  QTRY_VERIFY(chosen);
 }
 
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {

@@ -10,6 +10,8 @@
 
 #include "main_window.h"
 
+class QTableView;
+
 namespace qlx::guitest {
 
 // A run directory with an index (records with the given codes, numbered
@@ -44,6 +46,10 @@ std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
 
 // A started MainWindow over a run directory, its final pause shortened.
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http = nullptr);
+
+// Opens a list's context menu as a right click over its first row does and
+// chooses the entry with this text, which must be there and enabled.
+void chooseFromContextMenu(QTableView* list, const QString& entry);
 
 template <typename T = QWidget>
 T* child(QWidget* window, const char* name) {
