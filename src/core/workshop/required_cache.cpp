@@ -1,6 +1,9 @@
 #include "workshop/required_cache.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <vector>
 
@@ -91,14 +94,21 @@ std::string RequiredCache::fileIn(std::string_view runDir) {
   return joinPath(runDir, "qinglanxia-required.cache");
 }
 
-RequiredCache::RequiredCache(std::string path, Clock now)
-    : path_(std::move(path)), now_(std::move(now)) {
+RequiredCache::RequiredCache(std::string path, std::string_view contentFolder, Clock now)
+    : path_(std::move(path)),
+      contentFolder_(contentFolder),
+      pages_(contentFolder),
+      now_(std::move(now)) {
   if (!load()) entries_.clear();
 }
 
 bool RequiredCache::load() {
   std::string bytes;
   if (!readFile(path_, bytes, kMaxCacheBytes)) return false;
+  // The last line gives the number of entries: room for them at once.
+  if (const size_t last = bytes.rfind("\nE\t"); last != std::string::npos)
+    entries_.reserve(
+        std::min<size_t>(std::strtoull(bytes.c_str() + last + 3, nullptr, 10), bytes.size() / 8));
   Lines lines(bytes);
   std::vector<std::string_view> f;
   if (!lines.next(f) || f.size() != 1 || f[0] != kHeader) return false;
@@ -129,15 +139,16 @@ bool RequiredCache::load() {
   return false;  // no last line
 }
 
-const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
-                                                        std::string_view pagePath) {
-  const std::optional<FileStamp> stamp = fileStamp(pagePath);
+const page::Requirements* RequiredCache::requirementsOf(const std::string& code) {
+  constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+  relative_.assign(code).append(1, sep).append(code).append(".info.txt");
+  const std::optional<FileStamp> stamp = pages_.stamp(relative_);
   const auto it = entries_.find(code);
   if (stamp && it != entries_.end() && it->second.stamp == *stamp) return &it->second.needs;
   // The look at the file came before the read: should the page change
   // between the two, the entry names the older size and time and the next
   // check reads the page again.
-  if (!stamp || !readFile(pagePath, page_, page::kMaxPageBytes)) {
+  if (!stamp || !readFile(joinPath(contentFolder_, relative_), page_, page::kMaxPageBytes)) {
     if (it != entries_.end()) {
       entries_.erase(it);
       dirty_ = true;

@@ -23,14 +23,16 @@ class RequiredCache {
   // The cache file in a run folder.
   static std::string fileIn(std::string_view runDir);
 
-  // Loads the file; an empty cache when it is missing or unreadable.
-  explicit RequiredCache(std::string path, Clock now = systemNow);
+  // Loads the file; an empty cache when it is missing or unreadable. The
+  // pages are those of the MOD folders in the content folder.
+  RequiredCache(std::string path, std::string_view contentFolder, Clock now = systemNow);
 
-  // What a MOD's stored page requires: from the cache while the page is
-  // unchanged, otherwise read and cut (and kept). nullptr when the page is
-  // missing, is not a regular file or cannot be read: its needs are then
-  // unknown. The answer stays valid until the next call.
-  const page::Requirements* requirementsOf(const std::string& code, std::string_view pagePath);
+  // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
+  // requires: from the cache while the page is unchanged, otherwise read
+  // and cut (and kept). nullptr when the page is missing, is not a regular
+  // file or cannot be read: its needs are then unknown. The answer stays
+  // valid until the next call.
+  const page::Requirements* requirementsOf(const std::string& code);
 
   // Writes the file when something changed since it was loaded; false when
   // it could not be written.
@@ -47,12 +49,14 @@ class RequiredCache {
   bool load();
 
   std::string path_;
+  std::string contentFolder_;
+  FolderStamps pages_;
   Clock now_;
   std::unordered_map<std::string, Entry> entries_;
   bool dirty_ = false;
   long long pagesRead_ = 0;
-  std::string page_;           // one buffer for every page read
-  page::Requirements unkept_;  // the answer for a page too fresh to keep
+  std::string relative_, page_;  // buffers for every page's name and bytes
+  page::Requirements unkept_;    // the answer for a page too fresh to keep
 };
 
 }  // namespace qlx

@@ -33,10 +33,15 @@ struct Target {
   std::function<void()> beforeUnlock = [] {};
 };
 
-// Once per item: window events while progress display is on. False when
-// the user closed the window meanwhile.
-bool pump(Target& t) {
-  if (t.progress()) t.processEvents(1);
+// Once per item: window events and the item's status text while progress
+// display is on (without it neither is seen before the end). False when the
+// user closed the window meanwhile.
+bool pump(Target& t, const std::string& working, const Item& item) {
+  static const std::string kFolder = gbk("，目录名：");
+  if (t.progress()) {
+    t.processEvents(1);
+    t.setStatus(working + item.seq + kFolder + item.code);
+  }
   return !t.stopRequested();
 }
 
@@ -81,8 +86,18 @@ std::string unknownList(const std::vector<const Item*>& unknown) {
          kCodes + joinRowNumbers(codes);
 }
 
-void scrollToFirstHit(Target& t, int firstRow) {
-  if (firstRow >= 0) scrollRowNearTop(t.makeVisible, t.list.rowCount(), firstRow, 23);
+// The hits highlighted where the list shows them now, all at the end: the
+// window repaints while the operation runs, and a growing highlight would
+// cost it a new selection at every repaint. The first hit is scrolled to.
+void highlightHits(Target& t, const std::vector<const Item*>& hits) {
+  int first = -1;
+  for (const Item* item : hits) {
+    const int row = rowNow(t.list, *item);
+    if (row < 0) continue;
+    t.list.setHighlighted(row, true);
+    if (first < 0 || row < first) first = row;
+  }
+  if (first >= 0) scrollRowNearTop(t.makeVisible, t.list.rowCount(), first, 23);
 }
 
 std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
@@ -94,9 +109,9 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
 
 void checkMissing(Target& t, MainContext& main) {
   static const std::string kEmpty = gbk("列表中没有项目。"),
-                           kWorking = gbk("正在检查依赖项，序号："), kFolder = gbk("，目录名："),
-                           kMissing = gbk("\r\n缺少："), kDlcs = gbk("\r\n需要DLC："),
-                           kComma = gbk("，"), kDone = gbk("检查缺失的依赖项完成，共检查MOD"),
+                           kWorking = gbk("正在检查依赖项，序号："), kMissing = gbk("\r\n缺少："),
+                           kDlcs = gbk("\r\n需要DLC："), kComma = gbk("，"),
+                           kDone = gbk("检查缺失的依赖项完成，共检查MOD"),
                            kMods = gbk("个，缺少依赖项的MOD"), kItems = gbk("个，缺失项目"),
                            kUnknown = gbk("个，依赖项未知"), kCount = gbk("个"),
                            kStopped = gbk("（已中止）");
@@ -111,7 +126,7 @@ void checkMissing(Target& t, MainContext& main) {
   }
   main.port.lockMainControls();
   list.clearHighlights();
-  RequiredCache cache(RequiredCache::fileIn(main.runDir));
+  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
 
   // Whether the content folder has a folder of that name, asked once per id.
   std::unordered_map<std::string, bool> present;
@@ -125,17 +140,15 @@ void checkMissing(Target& t, MainContext& main) {
   std::vector<const Item*> unknown;
   std::unordered_set<std::string> missingIds;
   long long checked = 0, missingMods = 0;
-  int firstHit = -1;
+  std::vector<const Item*> hits;
   bool stopped = false;
   for (const Item& item : items) {
-    if (!pump(t)) {
+    if (!pump(t, kWorking, item)) {
       stopped = true;
       break;
     }
-    t.setStatus(kWorking + item.seq + kFolder + item.code);
     ++checked;
-    const page::Requirements* needs =
-        cache.requirementsOf(item.code, main.modFile(item.code, ".info.txt"));
+    const page::Requirements* needs = cache.requirementsOf(item.code);
     if (!needs) {
       unknown.push_back(&item);
       continue;
@@ -148,11 +161,7 @@ void checkMissing(Target& t, MainContext& main) {
     }
     if (missing.empty()) continue;
     ++missingMods;
-    const int row = rowNow(list, item);
-    if (row >= 0) {
-      list.setHighlighted(row, true);
-      if (firstHit < 0 || row < firstHit) firstHit = row;
-    }
+    hits.push_back(&item);
     report += "\r\n\r\n" + describe(list, item) + missing;
     // DLCs are no workshop items: listed apart, never as missing.
     for (size_t i = 0; i < needs->dlcs.size(); ++i)
@@ -167,7 +176,7 @@ void checkMissing(Target& t, MainContext& main) {
       (stopped ? kStopped : std::string());
   t.setStatus(done);
   t.appendLog(report + unknownList(unknown) + "\r\n\r\n" + done);
-  scrollToFirstHit(t, firstHit);
+  highlightHits(t, hits);
   t.beforeUnlock();
   main.port.unlockMainControls();
 }
@@ -175,7 +184,6 @@ void checkMissing(Target& t, MainContext& main) {
 void findRequiring(Target& t, MainContext& main, int current) {
   static const std::string kNoRow = gbk("请先在列表中选中一个MOD。"),
                            kWorking = gbk("正在查找需要此项目的MOD，序号："),
-                           kFolder = gbk("，目录名："),
                            kDone = gbk("查找需要此项目的MOD完成，已查找到MOD个数："),
                            kHead = gbk("\r\n\r\n查找需要此项目的MOD："),
                            kFound = gbk("\r\n已查找到MOD个数："), kStopped = gbk("（已中止）");
@@ -189,21 +197,19 @@ void findRequiring(Target& t, MainContext& main, int current) {
   const std::vector<Item> items = rowsOf(list, false);
   main.port.lockMainControls();
   list.clearHighlights();
-  RequiredCache cache(RequiredCache::fileIn(main.runDir));
+  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
 
   std::string report;
   std::vector<const Item*> unknown;
   long long found = 0;
-  int firstHit = -1;
+  std::vector<const Item*> hits;
   bool stopped = false;
   for (const Item& item : items) {
-    if (!pump(t)) {
+    if (!pump(t, kWorking, item)) {
       stopped = true;
       break;
     }
-    t.setStatus(kWorking + item.seq + kFolder + item.code);
-    const page::Requirements* needs =
-        cache.requirementsOf(item.code, main.modFile(item.code, ".info.txt"));
+    const page::Requirements* needs = cache.requirementsOf(item.code);
     if (!needs) {
       unknown.push_back(&item);
       continue;
@@ -212,11 +218,7 @@ void findRequiring(Target& t, MainContext& main, int current) {
     for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
     if (!needed) continue;
     ++found;
-    const int row = rowNow(list, item);
-    if (row >= 0) {
-      list.setHighlighted(row, true);
-      if (firstHit < 0 || row < firstHit) firstHit = row;
-    }
+    hits.push_back(&item);
     report += "\r\n" + describe(list, item);
   }
   cache.save();
@@ -225,7 +227,7 @@ void findRequiring(Target& t, MainContext& main, int current) {
   t.setStatus(done);
   t.appendLog(kHead + describe(list, wanted) + kFound + num(found) + report + unknownList(unknown) +
               (stopped ? "\r\n" + kStopped : std::string()));
-  scrollToFirstHit(t, firstHit);
+  highlightHits(t, hits);
   t.beforeUnlock();
   main.port.unlockMainControls();
 }

@@ -228,16 +228,16 @@ TEST(FindItemsRequiring, EditWindowFindsInItsOwnList) {
   EXPECT_TRUE(f.state.log.empty());
 }
 
-// The cache on its own, over three pages.
+// The cache on its own, over three MOD folders.
 struct CacheFixture {
   test::TempDir dir;
   std::string cacheFile = dir.file("required.cache");
   TimePoint written = systemNow() - std::chrono::hours(1);
   std::string path(const std::string& code) const {
-    return joinPath(dir.str(), code + ".info.txt");
+    return joinPath(dir.str(), code + "/" + code + ".info.txt");
   }
   void page(const std::string& code, const std::string& bytes, TimePoint when) const {
-    dir.write(code + ".info.txt", bytes);
+    dir.write(code + "/" + code + ".info.txt", bytes);
     setLastWriteTime(path(code), when);
   }
   CacheFixture() {
@@ -248,10 +248,10 @@ struct CacheFixture {
   }
   // Every page's answer through a fresh cache; how many pages it read.
   long long readAll(std::vector<page::Requirements>& answers, Clock now = systemNow) const {
-    RequiredCache cache(cacheFile, std::move(now));
+    RequiredCache cache(cacheFile, dir.str(), std::move(now));
     answers.clear();
     for (const char* code : {"1", "2", "3"}) {
-      const page::Requirements* r = cache.requirementsOf(code, path(code));
+      const page::Requirements* r = cache.requirementsOf(code);
       answers.push_back(r ? *r : page::Requirements{{{"unknown", ""}}, {}});
     }
     EXPECT_TRUE(cache.save());
@@ -292,18 +292,19 @@ TEST(RequiredCache, APageWrittenJustNowIsAnsweredButNotKept) {
 
 TEST(RequiredCache, UnknownForAMissingPageAFolderOrAFifo) {
   CacheFixture f;
-  std::filesystem::create_directories(f.dir.path() / "4.info.txt");
-  ASSERT_EQ(::mkfifo((f.dir.path() / "5.info.txt").c_str(), 0600), 0);
-  RequiredCache cache(f.cacheFile);
-  EXPECT_EQ(cache.requirementsOf("0", f.path("0")), nullptr);
-  EXPECT_EQ(cache.requirementsOf("4", f.path("4")), nullptr);
-  EXPECT_EQ(cache.requirementsOf("5", f.path("5")), nullptr);  // never opened: no hang
+  std::filesystem::create_directories(f.dir.path() / "4" / "4.info.txt");
+  std::filesystem::create_directories(f.dir.path() / "5");
+  ASSERT_EQ(::mkfifo((f.dir.path() / "5" / "5.info.txt").c_str(), 0600), 0);
+  RequiredCache cache(f.cacheFile, f.dir.str());
+  EXPECT_EQ(cache.requirementsOf("0"), nullptr);
+  EXPECT_EQ(cache.requirementsOf("4"), nullptr);
+  EXPECT_EQ(cache.requirementsOf("5"), nullptr);  // never opened: no hang
   EXPECT_EQ(cache.pagesRead(), 0);
 
   // A page that goes away takes its answer with it.
-  ASSERT_NE(cache.requirementsOf("1", f.path("1")), nullptr);
+  ASSERT_NE(cache.requirementsOf("1"), nullptr);
   ASSERT_TRUE(removeFile(f.path("1")));
-  EXPECT_EQ(cache.requirementsOf("1", f.path("1")), nullptr);
+  EXPECT_EQ(cache.requirementsOf("1"), nullptr);
 }
 
 TEST(RequiredCache, AFileThatIsNoWholeCacheIsRebuiltFromThePages) {
