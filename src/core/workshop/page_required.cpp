@@ -1,6 +1,7 @@
 #include "workshop/page_required.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "workshop/page.h"
 
@@ -9,8 +10,6 @@ namespace qlx::page {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-// No opening tag of a page is longer than this.
-constexpr size_t kMaxTag = 4096;
 
 const Marker& containerMarker() {
   static const Marker m("requiredItemsContainer");
@@ -143,7 +142,13 @@ std::string trimmed(std::string text) {
 }
 
 // The entries of one container, page[from, end).
-void readContainer(std::string_view page, size_t from, size_t end, Requirements& out) {
+// The ids (and, for DLCs without one, the names) already listed.
+struct Taken {
+  std::unordered_set<std::string> items, dlcs, dlcNames;
+};
+
+void readContainer(std::string_view page, size_t from, size_t end, Requirements& out,
+                   Taken& taken) {
   for (size_t a = nextTag(page, from, end, "<a"); a != npos;) {
     const size_t tagEnd = page.substr(0, end).find('>', a);
     if (tagEnd == npos) return;
@@ -169,17 +174,14 @@ void readContainer(std::string_view page, size_t from, size_t end, Requirements&
 
     std::string appId;
     if (storeApp(href, appId) || dlcDiv) {
-      const bool seen = std::any_of(out.dlcs.begin(), out.dlcs.end(), [&](const RequiredDlc& d) {
-        return appId.empty() ? d.appId.empty() && d.name == name : d.appId == appId;
-      });
-      if (!seen) out.dlcs.push_back({std::move(appId), std::move(name)});
+      const bool fresh =
+          appId.empty() ? taken.dlcNames.insert(name).second : taken.dlcs.insert(appId).second;
+      if (fresh) out.dlcs.push_back({std::move(appId), std::move(name)});
       continue;
     }
     std::string id = decimalId(queryId(href));
-    if (id.empty()) continue;
-    const bool seen = std::any_of(out.items.begin(), out.items.end(),
-                                  [&](const RequiredItem& i) { return i.id == id; });
-    if (!seen) out.items.push_back({std::move(id), std::move(name)});
+    if (!id.empty() && taken.items.insert(id).second)
+      out.items.push_back({std::move(id), std::move(name)});
   }
 }
 
@@ -187,24 +189,33 @@ void readContainer(std::string_view page, size_t from, size_t end, Requirements&
 
 Requirements requirements(std::string_view page) {
   Requirements out;
+  Taken taken;
   const Marker& m = containerMarker();
+  // The last "<" and ">" before a marker and the first ">" after it come
+  // from scans that only move forward: a page full of markers outside any
+  // tag still takes one pass.
+  size_t scanned = 0, lastOpen = npos, lastClose = npos, nextClose = npos;
+  bool nextKnown = false;
   for (size_t at = m.findIn(page); at != npos;) {
-    // The marker must be a class of a div's opening tag. A tag is looked
-    // for only so far around it, so that a page full of markers outside
-    // any tag still takes one pass.
-    const size_t from = at > kMaxTag ? at - kMaxTag : 0;
-    const size_t open = page.substr(from, at - from).rfind('<');
-    const size_t tagEnd = page.substr(0, std::min(page.size(), at + kMaxTag)).find('>', at);
-    if (open == npos || tagEnd == npos ||
-        page.substr(from + open, at - from - open).find('>') != npos ||
-        !opensTag(page.substr(from + open), "<div") ||
-        !hasClass(attribute(page.substr(from + open, tagEnd - from - open), "class"),
+    const std::string_view slice = page.substr(scanned, at - scanned);
+    if (const size_t lt = slice.rfind('<'); lt != npos) lastOpen = scanned + lt;
+    if (const size_t gt = slice.rfind('>'); gt != npos) lastClose = scanned + gt;
+    scanned = at;
+    if (!nextKnown || (nextClose != npos && nextClose < at)) {
+      nextClose = page.find('>', at);
+      nextKnown = true;
+    }
+    // The marker must be a class of a div's opening tag.
+    const bool inTag =
+        lastOpen != npos && (lastClose == npos || lastClose < lastOpen) && nextClose != npos;
+    if (!inTag || !opensTag(page.substr(lastOpen), "<div") ||
+        !hasClass(attribute(page.substr(lastOpen, nextClose - lastOpen), "class"),
                   "requiredItemsContainer")) {
       at = m.findIn(page, at + 1);
       continue;
     }
-    const size_t end = containerEnd(page, tagEnd + 1);
-    readContainer(page, tagEnd + 1, end, out);
+    const size_t end = containerEnd(page, nextClose + 1);
+    readContainer(page, nextClose + 1, end, out, taken);
     at = m.findIn(page, std::max(end, at + 1));
   }
   return out;

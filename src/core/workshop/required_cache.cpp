@@ -19,9 +19,9 @@ constexpr std::string_view kHeader = "qinglanxia required items 1";
 // not one.
 constexpr int64_t kMaxCacheBytes = int64_t{512} << 20;
 // A page written this recently may still change within the same tick of
-// the file system's clock, unseen by its size and time: its answer is used
-// but not kept.
-constexpr std::chrono::seconds kSettled(2);
+// the file system's clock (two seconds on FAT drives), unseen by its size
+// and time: its answer is used but not kept.
+constexpr std::chrono::seconds kSettled(3);
 
 // Texts go into the file on one line each, tab-separated.
 void appendEscaped(std::string& out, std::string_view text) {

@@ -301,6 +301,10 @@ TEST(RequiredCache, UnknownForAMissingPageAFolderOrAFifo) {
   EXPECT_EQ(cache.requirementsOf("5"), nullptr);  // never opened: no hang
   EXPECT_EQ(cache.pagesRead(), 0);
 
+  // A content folder that cannot be opened has no pages.
+  RequiredCache nowhere(f.cacheFile, f.dir.file("missing"));
+  EXPECT_EQ(nowhere.requirementsOf("1"), nullptr);
+
   // A page that goes away takes its answer with it.
   ASSERT_NE(cache.requirementsOf("1"), nullptr);
   ASSERT_TRUE(removeFile(f.path("1")));
