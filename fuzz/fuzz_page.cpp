@@ -1,6 +1,6 @@
 // Every page cut on arbitrary bytes, in both page layouts (name, author,
-// description, preview, type, tags, date, full images), and the conversion
-// of every piece.
+// description, preview, type, tags, date, full images, needed items and
+// DLCs), and the conversion of every piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "workshop/page.h"
 #include "workshop/page_categories.h"
 #include "workshop/page_images.h"
+#include "workshop/page_required.h"
 
 namespace {
 
@@ -33,6 +34,34 @@ size_t naiveFind(std::string_view hay, std::string_view needle) {
   return std::string_view::npos;
 }
 
+bool digitsOnly(std::string_view s) {
+  return s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+  return s.empty() || (!blank(s.front()) && !blank(s.back()));
+}
+
+// Needed items name folders: an id is a number without leading zeros,
+// never empty, never twice; names carry no blanks at their ends.
+void checkRequirements(std::string_view page) {
+  const qlx::page::Requirements r = qlx::page::requirements(page);
+  for (size_t i = 0; i < r.items.size(); ++i) {
+    const auto& item = r.items[i];
+    if (item.id.empty() || item.id.size() > 20 || item.id[0] == '0' || !digitsOnly(item.id) ||
+        !trimmed(item.name))
+      std::abort();
+    for (size_t j = 0; j < i; ++j)
+      if (r.items[j].id == item.id) std::abort();
+    (void)qlx::utf8ToGbk(item.name);
+  }
+  for (const auto& dlc : r.dlcs) {
+    if (!digitsOnly(dlc.appId) || !trimmed(dlc.name)) std::abort();
+    (void)qlx::utf8ToGbk(dlc.name);
+  }
+}
+
 void cut(std::string_view page) {
   using namespace qlx::page;
   (void)isLive(page);
@@ -50,6 +79,7 @@ void cut(std::string_view page) {
     (void)qlx::utf8ToGbk(*v);
   }
   (void)fallbackCategory(page);
+  checkRequirements(page);
   for (const std::string_view link : imageLinks(page)) checkInside(page, link);
   // Today's layout decodes character references; any bytes give some text.
   (void)qlx::utf8ToGbk(decodeReferences(page.substr(0, 4096)));

@@ -31,6 +31,7 @@
 #include "text.h"
 #include "webapi_menu.h"
 #include "window_fit.h"
+#include "workshop/required_items.h"
 #include "workshop/webapi_update.h"
 
 namespace qlx {
@@ -235,6 +236,13 @@ void EditWindow::wire() {
       [this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }, true); });
+  addListOperationEntry(binding_->view(), QStringLiteral("检查缺失的依赖项"),
+                        QStringLiteral("菜单_检查缺失的依赖项"),
+                        [this] { run([this] { checkMissingRequirements(ctx_); }, true); });
+  addListOperationEntry(binding_->view(), QStringLiteral("查找需要此项目的MOD"),
+                        QStringLiteral("菜单_查找需要此项目的MOD"), [this] {
+                          run([this] { findItemsRequiring(ctx_, binding_->currentRow()); }, true);
+                        });
   for (QLineEdit* box : {minHours_, maxHours_}) box->installEventFilter(this);
 }
 

@@ -50,6 +50,7 @@
 #include "workshop/mod_info.h"
 #include "workshop/page_download.h"
 #include "workshop/preview.h"
+#include "workshop/required_items.h"
 #include "workshop/webapi_update.h"
 
 namespace qlx {
@@ -310,6 +311,13 @@ void MainWindow::wire() {
       [this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }); });
+  addListOperationEntry(binding_->view(), QStringLiteral("检查缺失的依赖项"),
+                        QStringLiteral("菜单_检查缺失的依赖项"),
+                        [this] { run([this] { checkMissingRequirements(ctx_); }); });
+  addListOperationEntry(binding_->view(), QStringLiteral("查找需要此项目的MOD"),
+                        QStringLiteral("菜单_查找需要此项目的MOD"), [this] {
+                          run([this] { findItemsRequiring(ctx_, binding_->currentRow()); });
+                        });
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
                      static_cast<QObject*>(picture_), static_cast<QObject*>(noPreview_)})

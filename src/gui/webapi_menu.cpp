@@ -9,7 +9,7 @@ namespace qlx {
 
 namespace {
 
-// The entries of every list, so that one running update disables them all.
+// The entries of every list, so that one running operation disables them all.
 std::vector<QPointer<QAction>>& entries() {
   static std::vector<QPointer<QAction>> all;
   return all;
@@ -25,9 +25,10 @@ bool running = false;
 
 }  // namespace
 
-QAction* addWebApiMenuEntry(QTableView* list, std::function<void()> run) {
-  auto* action = new QAction(QStringLiteral("从创意工坊接口更新信息…"), list);
-  action->setObjectName(QStringLiteral("菜单_接口更新信息"));
+QAction* addListOperationEntry(QTableView* list, const QString& text, const QString& objectName,
+                               std::function<void()> run) {
+  auto* action = new QAction(text, list);
+  action->setObjectName(objectName);
   action->setEnabled(!running);
   list->setContextMenuPolicy(Qt::ActionsContextMenu);
   list->addAction(action);
@@ -41,6 +42,11 @@ QAction* addWebApiMenuEntry(QTableView* list, std::function<void()> run) {
     enableAll(true);
   });
   return action;
+}
+
+QAction* addWebApiMenuEntry(QTableView* list, std::function<void()> run) {
+  return addListOperationEntry(list, QStringLiteral("从创意工坊接口更新信息…"),
+                               QStringLiteral("菜单_接口更新信息"), std::move(run));
 }
 
 }  // namespace qlx

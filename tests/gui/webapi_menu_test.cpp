@@ -27,6 +27,8 @@ class WebApiMenuTest : public QObject {
 
 namespace {
 
+const QString kEntry = QStringLiteral("从创意工坊接口更新信息…");
+
 std::vector<std::string> codes(int n) {
   std::vector<std::string> out;
   for (int k = 1; k <= n; ++k) out.push_back(std::to_string(7000 + k));
@@ -54,26 +56,6 @@ QString cellText(QTableView* list, int row, int column) {
   return list->model()->index(row, column).data().toString();
 }
 
-// Opens the list's context menu as a right click does and chooses the entry.
-void chooseFromContextMenu(QTableView* list) {
-  bool chosen = false;
-  QTimer::singleShot(50, list, [&chosen] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    QVERIFY(menu);
-    QAction* entry = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == QStringLiteral("从创意工坊接口更新信息…")) entry = a;
-    QVERIFY(entry);
-    QVERIFY(entry->isEnabled());
-    chosen = true;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-  });
-  const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(list->viewport(), &event);
-  QTRY_VERIFY(chosen);
-}
-
 IndexRecord record(const RunDir& dir, int k) {
   IndexStore store;
   store.open(dir.file(QStringLiteral("DOZevu.edb")));
@@ -94,7 +76,7 @@ void WebApiMenuTest::mainListsMarkedRowsFromItsContextMenu() {
   w->state().list.setMarked(0, true);
   w->state().list.setMarked(2, true);
   w->render();
-  chooseFromContextMenu(list);
+  chooseFromContextMenu(list, kEntry);
   QTRY_COMPARE(api.server.apiBatchSizes(), std::vector<int>{2});
   QTRY_VERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")
                   ->toPlainText()
@@ -116,7 +98,7 @@ void WebApiMenuTest::editListAsksWhenNoneIsMarkedAndFillsItsOwnCells() {
   QVERIFY(e);
   auto* list = child<QTableView>(e, "超级列表框1");
   auto seen = answerNextMessageBox(QMessageBox::Ok);
-  chooseFromContextMenu(list);
+  chooseFromContextMenu(list, kEntry);
   QTRY_VERIFY(seen->shown);
   QVERIFY(seen->text.contains(QStringLiteral("全部4项")));
   QTRY_VERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")
@@ -147,7 +129,7 @@ void WebApiMenuTest::closingMainWindowAbandonsTheStalledBatch() {
   poll.start(20);
   QElapsedTimer took;
   took.start();
-  chooseFromContextMenu(child<QTableView>(w.get(), "超级列表框1"));
+  chooseFromContextMenu(child<QTableView>(w.get(), "超级列表框1"), kEntry);
   QTRY_VERIFY(!w->isVisible());
   poll.stop();
   QVERIFY(took.elapsed() < 10000);  // the stall lasts 30 s

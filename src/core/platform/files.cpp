@@ -58,6 +58,37 @@ int64_t fileSize(std::string_view path) {
   return ec ? -1 : static_cast<int64_t>(n);
 }
 
+namespace {
+std::optional<FileStamp> stampOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+}  // namespace
+
+std::optional<FileStamp> fileStamp(std::string_view path) {
+  // Called once per MOD on whole collections: the path goes to the system
+  // as it is converted, without being taken apart into a path object.
+  struct stat st {};
+  if (::stat(gbkToUtf8(path).c_str(), &st) != 0) return std::nullopt;
+  return stampOf(st);
+}
+
+FolderStamps::FolderStamps(std::string_view folder) : folder_(folder) {
+  if (!folder.empty()) fd_ = ::open(gbkToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderStamps::~FolderStamps() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileStamp> FolderStamps::stamp(std::string_view relative) const {
+  if (fd_ < 0) return fileStamp(joinPath(folder_, relative));
+  struct stat st {};
+  if (::fstatat(fd_, gbkToUtf8(relative).c_str(), &st, 0) != 0) return std::nullopt;
+  return stampOf(st);
+}
+
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes) {
   out.clear();
   std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,31 @@ bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
 // Size in bytes; -1 when the file does not exist.
 int64_t fileSize(std::string_view path);
+// A regular file's size and last-write time (nanoseconds since the epoch),
+// from one look at the file that opens nothing; nullopt for a missing file
+// and for anything that is not a regular file.
+struct FileStamp {
+  int64_t size = 0;
+  int64_t writtenNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(std::string_view path);
+// The same for many files below one folder, named relative to it: the
+// folder is opened once and each look walks only the relative part of the
+// path, which is what a look at each file of a whole collection costs most.
+// A folder that cannot be opened is looked through by whole paths.
+class FolderStamps {
+ public:
+  explicit FolderStamps(std::string_view folder);
+  ~FolderStamps();
+  FolderStamps(const FolderStamps&) = delete;
+  FolderStamps& operator=(const FolderStamps&) = delete;
+  std::optional<FileStamp> stamp(std::string_view relative) const;
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
 // Whole file; false when it cannot be read or exceeds maxBytes.
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
 // The first maxBytes bytes of a file (all of a shorter one); false when it

@@ -192,19 +192,35 @@ std::optional<DateTime> updateDate(std::string_view page, const DateTime& pageTi
     const std::string_view d = text.substr(quote + 2, static_cast<size_t>(len));
     const auto words = split(d, 1, [](std::string_view t, size_t f) { return t.find(' ', f); });
     if (words.size() < 4) continue;
+    auto isYear = [](std::string_view w) {
+      return w.size() == 4 && w.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     int month = monthNumber(words[1]);
     int year = pageTime.year;
     bool yearGiven = false;
+    std::string_view dayWord = words[0];
     std::string_view timeWord = words[3];
-    // Today's pages: "19 Jul, 2021 @ 9:25am".
-    if (month == 0 && words.size() >= 5 && words[1].ends_with(',') && words[2].size() == 4 &&
-        words[2].find_first_not_of("0123456789") == std::string_view::npos) {
+    if (month == 0 && monthNumber(words[0]) != 0) {
+      // Pages fetched under other locales put the month first:
+      // "Sep 11 @ 10:25am", "Sep 11, 2021 @ 10:25am".
+      std::string_view d = words[1];
+      if (words.size() >= 5 && d.ends_with(',') && isYear(words[2])) {
+        d.remove_suffix(1);
+        year = static_cast<int>(leadingInteger(words[2]));
+        yearGiven = true;
+        timeWord = words[4];
+      }
+      if (d.empty() || d.find_first_not_of("0123456789") != std::string_view::npos) continue;
+      month = monthNumber(words[0]);
+      dayWord = d;
+    } else if (month == 0 && words.size() >= 5 && words[1].ends_with(',') && isYear(words[2])) {
+      // Today's pages: "19 Jul, 2021 @ 9:25am".
       month = monthNumber(words[1].substr(0, words[1].size() - 1));
       year = static_cast<int>(leadingInteger(words[2]));
       yearGiven = true;
       timeWord = words[4];
     }
-    const long long day = leadingInteger(words[0]);
+    const long long day = leadingInteger(dayWord);
     const std::optional<TimeOfDay> time = timeOfDay(timeWord);
     if (month == 0 || day < 1 || day > 31 || !time) continue;
     DateTime dt{year, month, static_cast<int>(day), time->hour, time->minute, 0};

@@ -43,7 +43,9 @@ std::string_view fallbackCategory(std::string_view page);
 // would lie more than a day after pageTime. The last block that gives a real
 // date wins; nullopt when none does (an unknown month, a day the month does
 // not have, a time without ":" or outside the day). Today's pages may give
-// the year: "19 Jul, 2021 @ 9:25am" is that day of that year.
+// the year: "19 Jul, 2021 @ 9:25am" is that day of that year. Pages fetched
+// under other locales put the month first, with or without the year:
+// "Sep 11 @ 10:25am", "Sep 11, 2021 @ 10:25am"; the same year rules hold.
 std::optional<DateTime> updateDate(std::string_view page, const DateTime& pageTime);
 
 // The month number of a three-letter English month name, 0 when it is none.

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
+#include <QtTest>
 #include <QTimer>
 
 #include "control_table.h"
@@ -217,6 +219,23 @@ QStringList clippedCaptions(QWidget* window) {
     }
   }
   return clipped;
+void chooseFromContextMenu(QTableView* list, const QString& entry) {
+  bool chosen = false;
+  QTimer::singleShot(50, list, [&chosen, entry] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    chosen = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
+  QTRY_VERIFY(chosen);
 }
 
 std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {

@@ -14,6 +14,8 @@
 
 #include "main_window.h"
 
+class QTableView;
+
 namespace qlx::guitest {
 
 // A run directory with an index (records with the given codes, numbered
@@ -78,6 +80,9 @@ void forgetWindowPlaces();
 // longest item; a list: a column title) is wider than the room the control
 // gives it, measured with the control's own font, one line per control.
 QStringList clippedCaptions(QWidget* window);
+// Opens a list's context menu as a right click over its first row does and
+// chooses the entry with this text, which must be there and enabled.
+void chooseFromContextMenu(QTableView* list, const QString& entry);
 
 template <typename T = QWidget>
 T* child(QWidget* window, const char* name) {

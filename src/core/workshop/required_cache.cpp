@@ -1,0 +1,207 @@
+#include "workshop/required_cache.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <chrono>
+#include <vector>
+
+#include "workshop/page.h"
+
+namespace qlx {
+
+namespace {
+
+// The file's first line; a file of another layout is not read.
+constexpr std::string_view kHeader = "qinglanxia required items 1";
+// The cache file holds a few hundred bytes per MOD; anything far larger is
+// not one.
+constexpr int64_t kMaxCacheBytes = int64_t{512} << 20;
+// A page written this recently may still change within the same tick of
+// the file system's clock (two seconds on FAT drives), unseen by its size
+// and time: its answer is used but not kept.
+constexpr std::chrono::seconds kSettled(3);
+
+// Texts go into the file on one line each, tab-separated.
+void appendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+
+bool unescape(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i >= text.size()) return false;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool number(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Reads the file line by line; each line split at its tabs.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool next(std::vector<std::string_view>& fields) {
+    if (at_ >= text_.size()) return false;
+    size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) return false;  // a whole file ends in a line feed
+    const std::string_view line = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    fields.clear();
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', from)) {
+      fields.push_back(line.substr(from, tab - from));
+      from = tab + 1;
+    }
+    fields.push_back(line.substr(from));
+    return true;
+  }
+  bool atEnd() const { return at_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string RequiredCache::fileIn(std::string_view runDir) {
+  return joinPath(runDir, "qinglanxia-required.cache");
+}
+
+RequiredCache::RequiredCache(std::string path, std::string_view contentFolder, Clock now)
+    : path_(std::move(path)),
+      contentFolder_(contentFolder),
+      pages_(contentFolder),
+      now_(std::move(now)) {
+  if (!load()) entries_.clear();
+}
+
+bool RequiredCache::load() {
+  std::string bytes;
+  if (!readFile(path_, bytes, kMaxCacheBytes)) return false;
+  // The last line gives the number of entries: room for them at once.
+  if (const size_t last = bytes.rfind("\nE\t"); last != std::string::npos)
+    entries_.reserve(
+        std::min<size_t>(std::strtoull(bytes.c_str() + last + 3, nullptr, 10), bytes.size() / 8));
+  Lines lines(bytes);
+  std::vector<std::string_view> f;
+  if (!lines.next(f) || f.size() != 1 || f[0] != kHeader) return false;
+  std::string code, text;
+  while (lines.next(f)) {
+    if (f.size() == 2 && f[0] == "E") {
+      // The last line: the number of entries, so a file cut short is known.
+      size_t count = 0;
+      return number(f[1], count) && count == entries_.size() && lines.atEnd();
+    }
+    size_t items = 0, dlcs = 0;
+    Entry e;
+    if (f.size() != 6 || f[0] != "P" || !unescape(f[1], code) || !number(f[2], e.stamp.size) ||
+        !number(f[3], e.stamp.writtenNs) || !number(f[4], items) || !number(f[5], dlcs))
+      return false;
+    for (size_t i = 0; i < items + dlcs; ++i) {
+      // Ids are digits: an item's never empty, a DLC's empty when its link named none.
+      if (!lines.next(f) || f.size() != 3 || f[0] != (i < items ? "I" : "D") ||
+          f[1].find_first_not_of("0123456789") != std::string_view::npos ||
+          (i < items && f[1].empty()) || !unescape(f[2], text))
+        return false;
+      std::string id(f[1]);
+      if (i < items) e.needs.items.push_back({std::move(id), text});
+      else e.needs.dlcs.push_back({std::move(id), text});
+    }
+    entries_.insert_or_assign(code, std::move(e));
+  }
+  return false;  // no last line
+}
+
+const page::Requirements* RequiredCache::requirementsOf(const std::string& code) {
+  constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+  relative_.assign(code).append(1, sep).append(code).append(".info.txt");
+  const std::optional<FileStamp> stamp = pages_.stamp(relative_);
+  const auto it = entries_.find(code);
+  if (stamp && it != entries_.end() && it->second.stamp == *stamp) return &it->second.needs;
+  // The look at the file came before the read: should the page change
+  // between the two, the entry names the older size and time and the next
+  // check reads the page again.
+  if (!stamp || !readFile(joinPath(contentFolder_, relative_), page_, page::kMaxPageBytes)) {
+    if (it != entries_.end()) {
+      entries_.erase(it);
+      dirty_ = true;
+    }
+    return nullptr;
+  }
+  ++pagesRead_;
+  page::Requirements needs = page::requirements(page_);
+  const auto settledBefore =
+      std::chrono::duration_cast<std::chrono::nanoseconds>((now_() - kSettled).time_since_epoch());
+  if (stamp->writtenNs >= settledBefore.count()) {
+    if (it != entries_.end()) {
+      entries_.erase(it);
+      dirty_ = true;
+    }
+    unkept_ = std::move(needs);
+    return &unkept_;
+  }
+  dirty_ = true;
+  Entry& e = entries_[code];
+  e.stamp = *stamp;
+  e.needs = std::move(needs);
+  return &e.needs;
+}
+
+bool RequiredCache::save() {
+  if (!dirty_) return true;
+  std::string out;
+  out.reserve(entries_.size() * 48);
+  out += kHeader;
+  out += '\n';
+  for (const auto& [code, e] : entries_) {
+    out += "P\t";
+    appendEscaped(out, code);
+    out += '\t' + std::to_string(e.stamp.size) + '\t' + std::to_string(e.stamp.writtenNs) + '\t' +
+           std::to_string(e.needs.items.size()) + '\t' + std::to_string(e.needs.dlcs.size()) + '\n';
+    for (const page::RequiredItem& i : e.needs.items) {
+      out += "I\t" + i.id;
+      out += '\t';
+      appendEscaped(out, i.name);
+      out += '\n';
+    }
+    for (const page::RequiredDlc& d : e.needs.dlcs) {
+      out += "D\t" + d.appId;
+      out += '\t';
+      appendEscaped(out, d.name);
+      out += '\n';
+    }
+  }
+  out += "E\t" + std::to_string(entries_.size()) + '\n';
+  if (!writeFileAtomic(path_, out)) return false;
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace qlx

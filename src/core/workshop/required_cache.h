@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "workshop/page_required.h"
+
+namespace qlx {
+
+// What each MOD's stored page requires, kept in a file beside the index so
+// that a later check reads only the pages that changed since. An entry is
+// keyed by the WorkshopId and holds the page file's size and last-write
+// time as they were when the page was cut; it answers only while the page
+// still has both. The file holds nothing the pages do not: when it is
+// missing or is not a whole file of this kind it is rebuilt from the pages
+// without a word to the user, and a failed write costs only the next
+// check's time.
+class RequiredCache {
+ public:
+  // The cache file in a run folder.
+  static std::string fileIn(std::string_view runDir);
+
+  // Loads the file; an empty cache when it is missing or unreadable. The
+  // pages are those of the MOD folders in the content folder.
+  RequiredCache(std::string path, std::string_view contentFolder, Clock now = systemNow);
+
+  // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
+  // requires: from the cache while the page is unchanged, otherwise read
+  // and cut (and kept). nullptr when the page is missing, is not a regular
+  // file or cannot be read: its needs are then unknown. The answer stays
+  // valid until the next call.
+  const page::Requirements* requirementsOf(const std::string& code);
+
+  // Writes the file when something changed since it was loaded; false when
+  // it could not be written.
+  bool save();
+
+  // Pages read and cut by this cache; the other answers came from the file.
+  long long pagesRead() const { return pagesRead_; }
+
+ private:
+  struct Entry {
+    FileStamp stamp;
+    page::Requirements needs;
+  };
+  bool load();
+
+  std::string path_;
+  std::string contentFolder_;
+  FolderStamps pages_;
+  Clock now_;
+  std::unordered_map<std::string, Entry> entries_;
+  bool dirty_ = false;
+  long long pagesRead_ = 0;
+  std::string relative_, page_;  // buffers for every page's name and bytes
+  page::Requirements unkept_;    // the answer for a page too fresh to keep
+};
+
+}  // namespace qlx

@@ -1,0 +1,287 @@
+#include "workshop/required_items.h"
+
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/record_display.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "search/main_search.h"
+#include "workshop/required_cache.h"
+
+namespace qlx {
+
+namespace {
+
+// A row as it was when the operation began.
+struct Item {
+  std::string seq, code;
+  int row = 0;
+};
+
+// The list the operation was started from and its window's services.
+struct Target {
+  ListState& list;
+  std::function<void(int)> processEvents;
+  std::function<void(std::string)> setStatus;
+  std::function<void(const std::string&)> appendLog;
+  std::function<bool()> progress;
+  std::function<bool()> stopRequested;
+  std::function<void(int)> makeVisible;
+  // The end of the operation, while the controls are still locked.
+  std::function<void()> beforeUnlock = [] {};
+};
+
+// Once per item: window events and the item's status text while progress
+// display is on (without it neither is seen before the end). False when the
+// user closed the window meanwhile.
+bool pump(Target& t, const std::string& working, const Item& item) {
+  static const std::string kFolder = gbk("，目录名：");
+  if (t.progress()) {
+    t.processEvents(1);
+    t.setStatus(working + item.seq + kFolder + item.code);
+  }
+  return !t.stopRequested();
+}
+
+// The row that shows an item now. Events processed meanwhile may have
+// sorted the list: the row is then found again by its record number and
+// WorkshopId; -1 when the list no longer shows it.
+int rowNow(const ListState& list, const Item& item) {
+  if (list.cell(item.row, 1) == item.code && list.cell(item.row, 0) == item.seq) return item.row;
+  const int r = list.rowOfRecord(leadingInteger(item.seq));
+  return r >= 0 && list.cell(r, 1) == item.code ? r : -1;
+}
+
+// "序号：3，编码：1003，名称：Foo".
+std::string describe(const ListState& list, const Item& item) {
+  static const std::string kSeq = gbk("序号："), kCode = gbk("，编码："), kName = gbk("，名称：");
+  const int r = rowNow(list, item);
+  return kSeq + item.seq + kCode + item.code + kName + (r >= 0 ? list.cell(r, 2) : std::string());
+}
+
+// "1003（Foo）", or the id alone when there is no name; names are UTF-8
+// from the page.
+std::string idAndName(const std::string& id, const std::string& name) {
+  static const std::string kOpen = gbk("（"), kClose = gbk("）");
+  if (name.empty()) return id;
+  if (id.empty()) return utf8ToGbk(name);
+  return id + kOpen + utf8ToGbk(name) + kClose;
+}
+
+// The MODs whose needs are unknown, as the failure lists name them.
+std::string unknownList(const std::vector<const Item*>& unknown) {
+  static const std::string kHead = gbk("\r\n\r\n网页文档缺失或无法读取、依赖项未知的MOD"),
+                           kSeqs = gbk("个，序号是：\r\n"), kCodes = gbk("\r\n\r\n编码是：\r\n");
+  if (unknown.empty()) return {};
+  std::vector<std::string> seqs, codes;
+  seqs.reserve(unknown.size());
+  codes.reserve(unknown.size());
+  for (const Item* item : unknown) {
+    seqs.push_back(item->seq);
+    codes.push_back(item->code);
+  }
+  return kHead + num(static_cast<long long>(unknown.size())) + kSeqs + joinRowNumbers(seqs) +
+         kCodes + joinRowNumbers(codes);
+}
+
+// The hits highlighted where the list shows them now, all at the end: the
+// window repaints while the operation runs, and a growing highlight would
+// cost it a new selection at every repaint. The first hit is scrolled to.
+void highlightHits(Target& t, const std::vector<const Item*>& hits) {
+  int first = -1;
+  for (const Item* item : hits) {
+    const int row = rowNow(t.list, *item);
+    if (row < 0) continue;
+    t.list.setHighlighted(row, true);
+    if (first < 0 || row < first) first = row;
+  }
+  if (first >= 0) scrollRowNearTop(t.makeVisible, t.list.rowCount(), first, 23);
+}
+
+std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
+  std::vector<Item> items;
+  for (int r = 0; r < list.rowCount(); ++r)
+    if (!markedOnly || list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r});
+  return items;
+}
+
+void checkMissing(Target& t, MainContext& main) {
+  static const std::string kEmpty = gbk("列表中没有项目。"),
+                           kWorking = gbk("正在检查依赖项，序号："), kMissing = gbk("\r\n缺少："),
+                           kDlcs = gbk("\r\n需要DLC："), kComma = gbk("，"),
+                           kDone = gbk("检查缺失的依赖项完成，共检查MOD"),
+                           kMods = gbk("个，缺少依赖项的MOD"), kItems = gbk("个，缺失项目"),
+                           kUnknown = gbk("个，依赖项未知"), kCount = gbk("个"),
+                           kStopped = gbk("（已中止）");
+  ListState& list = t.list;
+  bool anyMarked = false;
+  for (int r = 0; r < list.rowCount() && !anyMarked; ++r) anyMarked = list.marked(r);
+  const std::vector<Item> items = rowsOf(list, anyMarked);
+  if (items.empty()) {
+    t.setStatus(kEmpty);
+    t.appendLog("\r\n" + kEmpty);
+    return;
+  }
+  main.port.lockMainControls();
+  list.clearHighlights();
+  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
+
+  // Whether the content folder has a folder of that name, asked once per id.
+  std::unordered_map<std::string, bool> present;
+  auto isPresent = [&](const std::string& id) {
+    const auto [it, fresh] = present.try_emplace(id, false);
+    if (fresh) it->second = isDirectory(main.modFolder(id));
+    return it->second;
+  };
+
+  std::string report;
+  std::vector<const Item*> unknown;
+  std::unordered_set<std::string> missingIds;
+  long long checked = 0, missingMods = 0;
+  std::vector<const Item*> hits;
+  bool stopped = false;
+  for (const Item& item : items) {
+    if (!pump(t, kWorking, item)) {
+      stopped = true;
+      break;
+    }
+    ++checked;
+    const page::Requirements* needs = cache.requirementsOf(item.code);
+    if (!needs) {
+      unknown.push_back(&item);
+      continue;
+    }
+    std::string missing;
+    for (const page::RequiredItem& need : needs->items) {
+      if (isPresent(need.id)) continue;
+      missing += (missing.empty() ? kMissing : kComma) + idAndName(need.id, need.name);
+      missingIds.insert(need.id);
+    }
+    if (missing.empty()) continue;
+    ++missingMods;
+    hits.push_back(&item);
+    report += "\r\n\r\n" + describe(list, item) + missing;
+    // DLCs are no workshop items: listed apart, never as missing.
+    for (size_t i = 0; i < needs->dlcs.size(); ++i)
+      report += (i == 0 ? kDlcs : kComma) + idAndName(needs->dlcs[i].appId, needs->dlcs[i].name);
+  }
+  cache.save();
+
+  const std::string done =
+      kDone + num(checked) + kMods + num(missingMods) + kItems +
+      num(static_cast<long long>(missingIds.size())) +
+      (unknown.empty() ? kCount : kUnknown + num(static_cast<long long>(unknown.size())) + kCount) +
+      (stopped ? kStopped : std::string());
+  t.setStatus(done);
+  t.appendLog(report + unknownList(unknown) + "\r\n\r\n" + done);
+  highlightHits(t, hits);
+  t.beforeUnlock();
+  main.port.unlockMainControls();
+}
+
+void findRequiring(Target& t, MainContext& main, int current) {
+  static const std::string kNoRow = gbk("请先在列表中选中一个MOD。"),
+                           kWorking = gbk("正在查找需要此项目的MOD，序号："),
+                           kDone = gbk("查找需要此项目的MOD完成，已查找到MOD个数："),
+                           kHead = gbk("\r\n\r\n查找需要此项目的MOD："),
+                           kFound = gbk("\r\n已查找到MOD个数："), kStopped = gbk("（已中止）");
+  ListState& list = t.list;
+  if (!list.validRow(current)) {
+    t.setStatus(kNoRow);
+    t.appendLog("\r\n" + kNoRow);
+    return;
+  }
+  const Item wanted{list.cell(current, 0), list.cell(current, 1), current};
+  const std::vector<Item> items = rowsOf(list, false);
+  main.port.lockMainControls();
+  list.clearHighlights();
+  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
+
+  std::string report;
+  std::vector<const Item*> unknown;
+  long long found = 0;
+  std::vector<const Item*> hits;
+  bool stopped = false;
+  for (const Item& item : items) {
+    if (!pump(t, kWorking, item)) {
+      stopped = true;
+      break;
+    }
+    const page::Requirements* needs = cache.requirementsOf(item.code);
+    if (!needs) {
+      unknown.push_back(&item);
+      continue;
+    }
+    bool needed = false;
+    for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
+    if (!needed) continue;
+    ++found;
+    hits.push_back(&item);
+    report += "\r\n" + describe(list, item);
+  }
+  cache.save();
+
+  const std::string done = kDone + num(found) + (stopped ? kStopped : std::string());
+  t.setStatus(done);
+  t.appendLog(kHead + describe(list, wanted) + kFound + num(found) + report + unknownList(unknown) +
+              (stopped ? "\r\n" + kStopped : std::string()));
+  highlightHits(t, hits);
+  t.beforeUnlock();
+  main.port.unlockMainControls();
+}
+
+Target mainTarget(MainContext& ctx) {
+  MainState& s = ctx.state;
+  return Target{s.list, [&ctx](int ms) { ctx.port.processEvents(ms); },
+                [&s](std::string text) { s.statusText = std::move(text); },
+                [&s](const std::string& text) { s.appendLog(text); }, [&s] { return s.progress; },
+                [&s] { return s.stopRequested; },
+                [&ctx](int row) { ctx.port.ensureRowVisible(row); },
+                // The final status stays in sight for a moment, as after the other operations.
+                [&ctx] {
+                  ctx.port.processEvents(ctx.finishWaitMs);
+                  ctx.state.statusVisible = false;
+                }};
+}
+
+Target editTarget(EditContext& ctx) {
+  EditState& s = ctx.state;
+  MainState& m = ctx.main.state;
+  return Target{s.list,
+                [&ctx](int ms) { ctx.port.processEvents(ms); },
+                [&s](std::string text) { s.statusText = std::move(text); },
+                [&s](const std::string& text) { s.appendLog(text); },
+                [&s] { return s.progress; },
+                [&s, &m] { return s.stopRequested || m.stopRequested; },
+                [&ctx](int row) { ctx.port.ensureRowVisible(row); }};
+}
+
+}  // namespace
+
+void checkMissingRequirements(MainContext& ctx) {
+  Target t = mainTarget(ctx);
+  op::showStatusIfProgress(ctx);
+  checkMissing(t, ctx);
+  ctx.state.statusVisible = false;
+}
+
+void checkMissingRequirements(EditContext& ctx) {
+  Target t = editTarget(ctx);
+  checkMissing(t, ctx.main);
+}
+
+void findItemsRequiring(MainContext& ctx, int row) {
+  Target t = mainTarget(ctx);
+  op::showStatusIfProgress(ctx);
+  findRequiring(t, ctx, row);
+  ctx.state.statusVisible = false;
+}
+
+void findItemsRequiring(EditContext& ctx, int row) {
+  Target t = editTarget(ctx);
+  findRequiring(t, ctx.main, row);
+}
+
+}  // namespace qlx

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/main_state.h"
+#include "maintenance/edit_state.h"
+
+namespace qlx {
+
+// Two checks from the context menu of either list, answered offline from
+// the stored pages (through the cache beside the index, so that unchanged
+// pages are not read again). Both lock the window like the other long
+// operations, process events once per item while progress display is on,
+// stop when the window is closed, and report in that window's result log. A
+// MOD whose page is missing or unreadable has unknown needs, and the log
+// says so.
+
+// 检查缺失的依赖项: the marked rows (all rows when none is marked) are
+// checked for required items that have no folder in the content folder.
+// Exactly the rows that miss something are highlighted; the log lists them
+// with the missing ids and the names their pages give, each MOD's required
+// DLCs on a line of their own, and a summary.
+void checkMissingRequirements(MainContext& ctx);
+void checkMissingRequirements(EditContext& ctx);
+
+// 查找需要此项目的MOD: highlights every row whose page requires the MOD of
+// the given row (the list's current row) and lists them with a count.
+void findItemsRequiring(MainContext& ctx, int row);
+void findItemsRequiring(EditContext& ctx, int row);
+
+}  // namespace qlx
