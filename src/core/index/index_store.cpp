@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -102,11 +105,15 @@ std::string findRecordTable(sqlite3* db) {
 }
 
 bool hasSqliteHeader(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Only a regular file: a pipe put in the index's place is refused before
+  // anything waits on it.
+  const int fd = openRegularFile(std::filesystem::path(path));
+  if (fd < 0) return false;
   char head[16] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  ssize_t n;
+  do n = ::read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
   return n == sizeof head &&
          std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16);
 }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <cstring>
 #include <fcntl.h>
@@ -54,34 +53,66 @@ int64_t fileSize(std::string_view path) {
   return ec ? -1 : static_cast<int64_t>(n);
 }
 
-bool readFile(std::string_view path, std::string& out, int64_t maxBytes) {
-  out.clear();
-  std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  bool ok = true;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (static_cast<int64_t>(out.size() + n) > maxBytes) {
-      ok = false;
-      break;
-    }
-    out.append(buf, n);
+int openRegularFile(const fs::path& p) {
+  // Not blocking: a pipe without a writer would hold the open up for good.
+  // Regular files ignore the flag.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    errno = folder ? EISDIR : EINVAL;
+    return -1;
   }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
+  return fd;
+}
+
+namespace {
+// Reads up to maxBytes from an open file into out; false on a read error, or
+// when the file holds more than maxBytes and failWhenLonger is set.
+bool readUpTo(int fd, std::string& out, size_t maxBytes, bool failWhenLonger) {
+  char buf[1 << 16];
+  for (;;) {
+    const size_t room = maxBytes - out.size();
+    const size_t want = failWhenLonger ? sizeof buf : std::min(sizeof buf, room);
+    if (want == 0) return true;
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (static_cast<size_t>(n) > room) return false;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+}  // namespace
+
+bool readFile(std::string_view path, std::string& out, int64_t maxBytes, bool* absent) {
+  out.clear();
+  if (absent) *absent = false;
+  const int fd = openRegularFile(nativePath(path));
+  if (fd < 0) {
+    if (absent) *absent = errno == ENOENT || errno == ENOTDIR || errno == EISDIR;
+    return false;
+  }
+  const size_t limit = maxBytes < 0                                 ? 0
+                       : static_cast<uint64_t>(maxBytes) > SIZE_MAX ? SIZE_MAX
+                                                                    : static_cast<size_t>(maxBytes);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= limit)
+    out.reserve(static_cast<size_t>(st.st_size));
+  const bool ok = readUpTo(fd, out, limit, true);
+  ::close(fd);
   if (!ok) out.clear();
   return ok;
 }
 
 bool readFileHead(std::string_view path, std::string& out, size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  out.resize(maxBytes);
-  out.resize(std::fread(out.data(), 1, maxBytes, f));
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
+  const int fd = openRegularFile(nativePath(path));
+  if (fd < 0) return false;
+  const bool ok = readUpTo(fd, out, maxBytes, false);
+  ::close(fd);
   if (!ok) out.clear();
   return ok;
 }
@@ -227,7 +258,7 @@ bool removeFile(std::string_view path) {
 }
 
 bool copyFileSynced(std::string_view from, std::string_view to) {
-  const int in = ::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = openRegularFile(nativePath(from));
   if (in < 0) return false;
   const int out = ::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
@@ -238,6 +269,7 @@ bool copyFileSynced(std::string_view from, std::string_view to) {
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
     if (n < 0) {
       ok = false;

@@ -22,10 +22,19 @@ bool fileExists(std::string_view path);  // a file or a folder
 bool isDirectory(std::string_view path);
 // Size in bytes; -1 when the file does not exist.
 int64_t fileSize(std::string_view path);
-// Whole file; false when it cannot be read or exceeds maxBytes.
-bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
-// The first maxBytes bytes of a file (all of a shorter one); false when it
-// cannot be read.
+// Opens a regular file for reading; -1 for anything else (errno EISDIR for
+// a folder). A pipe, device or socket is refused at once: the open never
+// waits for a writer, and nothing is read from it.
+int openRegularFile(const std::filesystem::path& p);
+// Whole file; false when it cannot be read or exceeds maxBytes. Only a
+// regular file is read (openRegularFile). When absent is given it tells a
+// name with no file under it (nothing, or a folder) from a file that is
+// there but cannot be read (a pipe or other special file, no permission,
+// too large).
+bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX,
+              bool* absent = nullptr);
+// The first maxBytes bytes of a regular file (all of a shorter one); false
+// when it cannot be read.
 bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // Writes the bytes whole: to a temporary name beside the file, flushed, then
 // renamed over it, so the real name never holds half a file.
@@ -68,8 +77,8 @@ bool renameFile(std::string_view from, std::string_view to);
 // infix before it (the pattern "*" + infix + "*" + suffix), letters in any
 // case. False for a missing folder.
 bool folderHasFileLike(std::string_view folder, std::string_view infix, std::string_view suffix);
-// Copies a file's bytes to `to`, made or emptied first, and puts them on the
-// disk. On failure `to` may hold part of the bytes.
+// Copies a regular file's bytes to `to`, made or emptied first, and puts them
+// on the disk. On failure `to` may hold part of the bytes.
 bool copyFileSynced(std::string_view from, std::string_view to);
 // Whether two paths name the same existing file.
 bool sameFile(std::string_view a, std::string_view b);
