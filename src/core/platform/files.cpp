@@ -434,14 +434,25 @@ std::vector<std::string> inListingOrder(
 }
 }  // namespace
 
+bool nameAsText(const std::string& native, std::string& text) {
+  text = utf8ToGbk(native);
+  return gbkToUtf8(text) == native;
+}
+
 FolderEntries listFolder(std::string_view folder) {
   std::vector<std::pair<std::u16string, std::string>> folders, files;
+  std::vector<std::pair<std::u16string, UnwritableName>> unwritable;
   DIR* d = ::opendir(nativePath(folder).c_str());
   if (!d) return {};
   const int dfd = ::dirfd(d);
+  std::string text;
   while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
+    const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    if (!nameAsText(name, text)) {
+      unwritable.emplace_back(listingKey(name), UnwritableName{gbkEscaped(name), std::move(text)});
+      continue;
+    }
     bool isFolder = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       // Links are followed for the kind; a broken one is a file.
@@ -449,10 +460,15 @@ FolderEntries listFolder(std::string_view folder) {
       isFolder = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     auto& to = isFolder ? folders : files;
-    to.emplace_back(listingKey(name), fromNativePath(fs::path(std::string(name))));
+    to.emplace_back(listingKey(name), std::move(text));
   }
   ::closedir(d);
-  return {inListingOrder(folders), inListingOrder(files)};
+  std::sort(unwritable.begin(), unwritable.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  FolderEntries entries{inListingOrder(folders), inListingOrder(files), {}};
+  entries.unwritable.reserve(unwritable.size());
+  for (auto& u : unwritable) entries.unwritable.push_back(std::move(u.second));
+  return entries;
 }
 
 bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode) {
@@ -465,25 +481,26 @@ bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode) 
 
 bool makeDirectory(std::string_view path) { return ::mkdir(nativePath(path).c_str(), 0777) == 0; }
 
-std::vector<std::string> listSubfolders(std::string_view folder) {
+std::vector<std::string> listSubfolders(std::string_view folder,
+                                        std::vector<std::string>* unwritable) {
   // The order the Windows file system lists a folder in: by name as UTF-16
   // with letters upper-cased ("Aa" before "A_"), the raw bytes breaking ties.
-  std::vector<std::pair<std::u16string, std::string>> keyed;
+  std::vector<std::pair<std::u16string, std::string>> keyed, unnamed;
+  if (unwritable) unwritable->clear();
   std::error_code ec;
   fs::directory_iterator it(nativePath(folder), fs::directory_options::skip_permission_denied, ec);
   if (ec) return {};
+  std::string text;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code tec;
     if (!it->is_directory(tec)) continue;
-    const fs::path name = it->path().filename();
-    keyed.emplace_back(listingKey(name.native()), fromNativePath(name));
+    const std::string name = it->path().filename().native();
+    if (nameAsText(name, text)) keyed.emplace_back(listingKey(name), std::move(text));
+    else unnamed.emplace_back(listingKey(name), gbkEscaped(name));
   }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::string> names;
-  names.reserve(keyed.size());
-  for (auto& k : keyed) names.push_back(std::move(k.second));
-  return names;
+  if (unwritable) *unwritable = inListingOrder(unnamed);
+  return inListingOrder(keyed);
 }
 
 }  // namespace qlx

@@ -118,19 +118,35 @@ class AtomicFileWriter {
 // that is removed at once).
 bool canCreateFileIn(std::string_view folder);
 
+// A name from the disk as the program's text: false when it cannot be
+// written as GBK and read back the same (bytes that are not UTF-8, or a
+// character GBK lacks). Such a name would read as another one ("?123" for
+// "\xff123"), so it is never used to reach a file.
+bool nameAsText(const std::string& native, std::string& text);
+
 // The names of the sub-folders of a folder, "." and ".." excluded, in a
 // stable order: the order Windows lists them in (by name as UTF-16, letters
 // upper-cased), ties by the bytes of the name.
-// Empty when the folder is missing or unreadable.
-std::vector<std::string> listSubfolders(std::string_view folder);
+// Empty when the folder is missing or unreadable. A folder whose name
+// cannot be written as text is left out; unwritable, when given, gets its
+// name as shown to the user (gbkEscaped), in the same order.
+std::vector<std::string> listSubfolders(std::string_view folder,
+                                        std::vector<std::string>* unwritable = nullptr);
 
 // One read of a folder: the names of its sub-folders and of everything else
 // in it (files, links to files, broken links, special files), each in the
 // order listSubfolders uses. A link to a folder counts as a folder.
-// Both empty when the folder is missing or unreadable.
+// Entries whose names cannot be written as text are in unwritable instead,
+// folders and files alike.
+// All empty when the folder is missing or unreadable.
+struct UnwritableName {
+  std::string shown;  // as gbkEscaped shows it
+  std::string reads;  // what it turns into as text ("?123")
+};
 struct FolderEntries {
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  std::vector<UnwritableName> unwritable;
 };
 FolderEntries listFolder(std::string_view folder);
 

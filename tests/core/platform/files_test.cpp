@@ -25,6 +25,36 @@ TEST(ListSubfolders, ListsFoldersOnlyInTheWindowsOrder) {
   EXPECT_TRUE(listSubfolders(dir.file("missing")).empty());
 }
 
+// A name that cannot be written as GBK and read back the same would stand
+// for another one ("?123"): it is kept apart, shown with \x escapes, never
+// listed as a name to reach a file by.
+TEST(ListSubfolders, NamesThatAreNotTextAreKeptApart) {
+  test::TempDir dir;
+  for (const char* n : {"\xff"
+                        "123",
+                        "?123", "9", "caf\xc3\xa9", "\xF0\x9F\x98\x80", "ab\xe4"})
+    std::filesystem::create_directory(dir.path() / n);
+  std::vector<std::string> unwritable = {"stale"};
+  EXPECT_EQ(listSubfolders(dir.str(), &unwritable),
+            (std::vector<std::string>{"9", "?123", G("caf\xc3\xa9")}));
+  EXPECT_EQ(unwritable, (std::vector<std::string>{"ab\\xE4", "\\xFF123", "\\xF0\\x9F\\x98\\x80"}));
+  EXPECT_EQ(listSubfolders(dir.str()).size(), 3u);
+
+  dir.write(
+      "\xff"
+      "file",
+      "x");
+  dir.write("?file", "y");
+  const FolderEntries e = listFolder(dir.str());
+  EXPECT_EQ(e.folders, (std::vector<std::string>{"9", "?123", G("caf\xc3\xa9")}));
+  EXPECT_EQ(e.files, (std::vector<std::string>{"?file"}));
+  ASSERT_EQ(e.unwritable.size(), 4u);
+  EXPECT_EQ(e.unwritable[1].shown, "\\xFF123");
+  EXPECT_EQ(e.unwritable[1].reads, "?123");
+  EXPECT_EQ(e.unwritable[2].shown, "\\xFFfile");
+  EXPECT_EQ(e.unwritable[2].reads, "?file");
+}
+
 // Only regular files are read. A pipe, a file too large or without read
 // permission is there but cannot be read; a missing name or a folder has no
 // file. A pipe is never waited on: taken for an empty file it would read as
