@@ -22,11 +22,13 @@
 #include <thread>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include "app/main_state.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "list_binding.h"
+#include "platform/files.h"
 #include "text.h"
 #include "window_fit.h"
 
@@ -82,10 +84,15 @@ void quietJpeg(j_common_ptr) {}
 // A JPEG file decoded by the decoder's own scaling, 1/2 to 1/8 of its size,
 // as small as still covers the box: a huge picture is never held whole. Only
 // plain C data lives across the error jump. A null image when the file is
-// not a JPEG this path can read.
-QImage decodeJpegReduced(const QString& path, QSize box) {
-  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
-  if (!f) return {};
+// not a JPEG this path can read. The file stays open for the caller.
+QImage decodeJpegReduced(int fd, QSize box) {
+  const int own = ::dup(fd);
+  if (own < 0) return {};
+  std::FILE* f = ::fdopen(own, "rb");
+  if (!f) {
+    ::close(own);
+    return {};
+  }
   jpeg_decompress_struct c;
   JpegError err;
   c.err = jpeg_std_error(&err.mgr);
@@ -283,16 +290,24 @@ void PictureWindow::render() {
 }
 
 QImage PictureWindow::thumbnail(const QString& path) {
-  QImage picture = decodeJpegReduced(path, QSize(kThumbWidth, kThumbHeight));
-  if (picture.isNull()) {
+  // Only a regular file is read: a pipe under a preview's name would hold
+  // the window up for good.
+  const int fd = openRegularFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+  if (fd < 0) return {};
+  QImage picture = decodeJpegReduced(fd, QSize(kThumbWidth, kThumbHeight));
+  if (picture.isNull() && ::lseek(fd, 0, SEEK_SET) == 0) {
     // Other formats (a preview may be a PNG or GIF under its .jpg name).
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty())
-      reader.setScaledSize(
-          full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    picture = reader.read();
+    QFile file;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+      QImageReader reader(&file);
+      const QSize full = reader.size();
+      if (full.isValid() && !full.isEmpty())
+        reader.setScaledSize(
+            full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+      picture = reader.read();
+    }
   }
+  ::close(fd);
   if (picture.isNull()) return {};
   if (picture.width() > kThumbWidth || picture.height() > kThumbHeight)
     picture =

@@ -28,6 +28,7 @@ class EditWindowTest : public QObject {
  private Q_SLOTS:
   void opensFromTheMainWindowWithEveryControlInItsPlace();
   void aRowTheUserPicksIsShownInMainWindowButSearchesAndFocusNeverShowOne();
+  void aJumpAmongTheMarkedRowsShowsTheRowsOwnModAndThePictureFindsIt();
   void hourBoxesRefuseTheMinusAndKeepTheWindowOneHourWide();
   void extractingFillsTheColumnsAndShowingMarkedRowsFilters();
   void lockNestsAndClosingMainWindowTakesEditWindowAlong();
@@ -166,6 +167,48 @@ void EditWindowTest::aRowTheUserPicksIsShownInMainWindowButSearchesAndFocusNever
   QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
   QCOMPARE(list->selectionModel()->selectedRows().at(0).row(), 4);
   QCOMPARE(jump->selectedText(), QStringLiteral("5"));
+}
+
+void EditWindowTest::aJumpAmongTheMarkedRowsShowsTheRowsOwnModAndThePictureFindsIt() {
+  RunDir dir(codes(100));
+  {
+    IndexStore store;
+    store.open(dir.file(QStringLiteral("DOZevu.edb")));
+    store.goTo(61);
+    store.writeField(field::kDesc1, std::string("sixty-one"));
+  }
+  auto w = startMainWindow(dir.path());
+  EditWindow* e = openEditWindow(w.get());
+  auto* list = child<QTableView>(e, "超级列表框1");
+  e->state().list.setMarked(4, true);
+  e->state().list.setMarked(60, true);
+  QTest::mouseClick(child<QPushButton>(e, "按钮_选择显示"), Qt::LeftButton);
+  QCOMPARE(list->model()->rowCount(), 2);
+
+  // No row shows 2: the jump lands on row 2, record 61, and says so.
+  auto* jump = child<QLineEdit>(e, "编辑框_跳转");
+  jump->setFocus();
+  QTest::keyClicks(jump, QStringLiteral("2"));
+  QTest::keyClick(jump, Qt::Key_Return);
+  QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+  QCOMPARE(list->selectionModel()->selectedRows().at(0).row(), 1);
+  QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:61/3061"));
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3061"));
+  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(),
+           QStringLiteral("sixty-one\n"));
+
+  // Both double-clicks in MainWindow bring record 61's row into view.
+  auto* mainList = child<QTableView>(w.get(), "超级列表框1");
+  auto shown = [&](int row) {
+    return mainList->viewport()->rect().intersects(
+        mainList->visualRect(mainList->model()->index(row, 0)));
+  };
+  for (const char* target : {"超级链接框_无预览图", "图片框_预览图"}) {
+    mainList->scrollToTop();
+    QVERIFY(!shown(60));
+    QTest::mouseDClick(child(w.get(), target), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY2(shown(60), target);
+  }
 }
 
 void EditWindowTest::hourBoxesRefuseTheMinusAndKeepTheWindowOneHourWide() {

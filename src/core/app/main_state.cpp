@@ -156,16 +156,30 @@ std::string writeFailureNotes(IndexStore& store, ListState& list,
   return notes;
 }
 
-std::string failureList(const std::vector<std::string>& seqs,
-                        const std::vector<std::string>& codes) {
+namespace {
+std::string modList(const std::string& head, const std::vector<std::string>& seqs,
+                    const std::vector<std::string>& codes) {
   if (seqs.empty()) return {};
-  static const std::string kHead = gbk("\r\n\r\n其中下载失败"), kSeqs = gbk("个，序号是：\r\n"),
-                           kCodes = gbk("\r\n\r\n编码是：\r\n"), kComma = gbk("，");
-  std::string s = kHead + num(static_cast<long long>(seqs.size())) + kSeqs;
+  static const std::string kSeqs = gbk("个，序号是：\r\n"), kCodes = gbk("\r\n\r\n编码是：\r\n"),
+                           kComma = gbk("，");
+  std::string s = head + num(static_cast<long long>(seqs.size())) + kSeqs;
   for (size_t i = 0; i < seqs.size(); ++i) s += (i ? kComma : "") + seqs[i];
   s += kCodes;
   for (size_t i = 0; i < codes.size(); ++i) s += (i ? kComma : "") + codes[i];
   return s;
+}
+}  // namespace
+
+std::string failureList(const std::vector<std::string>& seqs,
+                        const std::vector<std::string>& codes) {
+  static const std::string kHead = gbk("\r\n\r\n其中下载失败");
+  return modList(kHead, seqs, codes);
+}
+
+std::string unreadableList(const std::vector<std::string>& seqs,
+                           const std::vector<std::string>& codes) {
+  static const std::string kHead = gbk("\r\n\r\n另有网页文档无法读取");
+  return modList(kHead, seqs, codes);
 }
 
 }  // namespace op

@@ -206,6 +206,11 @@ std::string writeFailureNotes(IndexStore& store, ListState& list,
 // "\r\n\r\n其中下载失败N个，序号是：\r\n..." for a non-empty failure list.
 std::string failureList(const std::vector<std::string>& seqs,
                         const std::vector<std::string>& codes);
+// The same list, "\r\n\r\n另有网页文档无法读取N个，序号是：\r\n...", for MODs
+// whose stored page is there but cannot be read (a pipe or other special
+// file, no permission): they are left as they are, never taken as gone.
+std::string unreadableList(const std::vector<std::string>& seqs,
+                           const std::vector<std::string>& codes);
 }  // namespace op
 
 // "\r\n\r\n" + text and the like, as GBK; counts as plain decimal.

@@ -1,7 +1,10 @@
 #include "copy/copy_job.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/main_state.h"
@@ -32,6 +35,8 @@ void walk(const std::string& folder, CopyTree& tree, const std::atomic<bool>* st
     walk(path, tree, stop, seen);
   }
   for (const std::string& name : entries.files) tree.files.push_back(joinPath(folder, name));
+  for (const UnwritableName& name : entries.unwritable)
+    tree.unwritable.push_back(joinPath(folder, name.shown));
 }
 
 }  // namespace
@@ -149,20 +154,46 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   failedTargets.clear();
   failedSources.clear();
   copied = 0;
+  auto refuse = [&](std::string source, std::string target) {
+    ++refused;
+    failedSources.push_back(std::move(source));
+    failedTargets.push_back(std::move(target));
+  };
+  // Items whose folder is a name that cannot be written as text: an index
+  // made before such names were left out holds them as the text they read
+  // as ("?123"). Nothing of them can be copied.
+  std::unordered_set<std::string> unreachable;
   {
     CopyTree tree;
+    std::optional<std::unordered_multimap<std::string, std::string>> misread;
     for (const std::string& id : itemIds) {
       if (!checkpoint()) return;
       const std::string item = joinPath(sourceRoot, id);
       if (!isSafeFolderName(id)) {
         // An empty id would name the content folder itself, ".." or a
         // separator a folder outside it: never copied.
-        ++refused;
-        failedSources.push_back(item);
-        failedTargets.push_back(joinPath(targetFolder, id));
+        refuse(item, joinPath(targetFolder, id));
         continue;
       }
+      if (id.find('?') != std::string::npos && !isDirectory(item)) {
+        if (!misread) {
+          misread.emplace();
+          for (UnwritableName& u : listFolder(sourceRoot).unwritable)
+            misread->emplace(std::move(u.reads), std::move(u.shown));
+        }
+        const auto [first, last] = misread->equal_range(id);
+        for (auto it = first; it != last; ++it)
+          refuse(joinPath(sourceRoot, it->second), joinPath(targetFolder, id));
+        if (first != last) {
+          unreachable.insert(id);
+          continue;
+        }
+      }
       collectTree(item, tree, &stopping_);
+    }
+    for (std::string& path : tree.unwritable) {
+      std::string target = mapToTarget(path, sourceRoot, targetFolder);
+      refuse(std::move(path), std::move(target));
     }
     folderList = std::move(tree.folders);
     fileList = std::move(tree.files);
@@ -178,7 +209,7 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
   int64_t step = 0;
   for (const std::string& id : itemIds) {
     if (!checkpoint()) return;
-    if (isSafeFolderName(id)) makeDirectory(joinPath(targetFolder, id));
+    if (isSafeFolderName(id) && !unreachable.count(id)) makeDirectory(joinPath(targetFolder, id));
     bar1(++step, -1);
   }
   for (const std::string& folder : folderList) {

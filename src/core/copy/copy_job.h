@@ -45,6 +45,9 @@ std::vector<CopyRow> markedCopyRows(const ListState& list);
 struct CopyTree {
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  // Entries whose names cannot be written as text (shown with \x escapes):
+  // they cannot be reached by name, so they are never copied.
+  std::vector<std::string> unwritable;
 };
 
 // Depth first: each sub-folder, then the tree below it, before the next

@@ -13,6 +13,18 @@ namespace {
 std::vector<std::string> subfolderRow(long long number, const std::string& name) {
   return {num(number), name};
 }
+
+// Folders whose names the index cannot hold as text are not indexed: their
+// 编码 would read as another name ("?123" for "\xff123"), so every page,
+// preview and copy of the record would miss its folder or reach a different
+// one. The log names them, so the user can rename them.
+std::string unindexedNote(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  std::string s = gbk("\r\n\r\n未索引目录") + num(static_cast<long long>(names.size())) +
+                  gbk("个（目录名含GBK无法表示的字符）：");
+  for (const std::string& name : names) s += "\r\n" + name;
+  return s;
+}
 }  // namespace
 
 void buildNewIndex(MainContext& ctx) {
@@ -42,7 +54,8 @@ void buildNewIndexUnasked(MainContext& ctx) {
     return;
   }
   ctx.port.lockMainControls();
-  const std::vector<std::string> folders = listSubfolders(s.contentFolder);
+  std::vector<std::string> unwritable;
+  const std::vector<std::string> folders = listSubfolders(s.contentFolder, &unwritable);
   // The old index goes only together with the new one being complete: the
   // clearing and every new record are one batch, committed at the end. A
   // write that fails (a full disk) or a stop takes all of it back.
@@ -73,7 +86,8 @@ void buildNewIndexUnasked(MainContext& ctx) {
     op::finish(ctx, store, why, "\r\n\r\n" + why);
     return;
   }
-  op::finish(ctx, store, kDone + num(n) + kCount, "\r\n\r\n" + kDone + num(n) + kCount);
+  op::finish(ctx, store, kDone + num(n) + kCount,
+             "\r\n\r\n" + kDone + num(n) + kCount + unindexedNote(unwritable));
 }
 
 void appendIndex(MainContext& ctx) {
@@ -83,7 +97,8 @@ void appendIndex(MainContext& ctx) {
   MainState& s = ctx.state;
   IndexStore store;
   if (!op::openStoreForWriting(ctx, store)) return;
-  const std::vector<std::string> folders = listSubfolders(s.contentFolder);
+  std::vector<std::string> unwritable;
+  const std::vector<std::string> folders = listSubfolders(s.contentFolder, &unwritable);
   const int n0 = store.recordCount();
   // Each folder asks whether its name is already a 编码, then whether its
   // counter n is already a 序号. Sets answer both in constant time with the
@@ -136,7 +151,7 @@ void appendIndex(MainContext& ctx) {
   }
   const long long appended = store.recordCount() - n0;
   op::finish(ctx, store, kDone + num(appended) + kCount,
-             "\r\n\r\n" + kDone + num(appended) + kCount);
+             "\r\n\r\n" + kDone + num(appended) + kCount + unindexedNote(unwritable));
 }
 
 }  // namespace qlx

@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -126,11 +129,15 @@ int waitMs(std::chrono::milliseconds wait) {
 }
 
 bool hasSqliteHeader(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Only a regular file: a pipe put in the index's place is refused before
+  // anything waits on it.
+  const int fd = openRegularFile(std::filesystem::path(path));
+  if (fd < 0) return false;
   char head[16] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  ssize_t n;
+  do n = ::read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
   return n == sizeof head &&
          std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16);
 }

@@ -28,14 +28,16 @@ void extractCategories(EditContext& ctx) {
   ListState& list = s.list;
   list.clear();
   list.reserve(store.recordCount());
-  std::vector<std::string> codes;
+  std::vector<std::string> codes, seqs;
   codes.reserve(static_cast<size_t>(store.recordCount()));
+  seqs.reserve(static_cast<size_t>(store.recordCount()));
   store.forEachRecord([&](const IndexRecord& r) {
     std::vector<std::string> cells;
     cells.reserve(editcol::kCount);
     for (int c = 0; c <= editcol::kGone; ++c) cells.push_back(r.text(editColumnField(c)));
     list.appendRow(std::move(cells));
     codes.push_back(r.code);
+    seqs.push_back(r.text(field::kSeq));
   });
 
   s.statusText = kExtracting;
@@ -45,12 +47,22 @@ void extractCategories(EditContext& ctx) {
   // Each page is read once, whole; the three cuts work on that copy. Only
   // what a page yields is written: a record keeps the values its page
   // does not give.
+  // A page that is there but cannot be read (a pipe or other special file,
+  // no permission) is listed at the end.
   std::string page;
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
   const int n = static_cast<int>(codes.size());
   for (int k = 1; k <= n && !store.failed(); ++k) {
     const std::string& code = codes[static_cast<size_t>(k - 1)];
     const std::string path = main.modFile(code, ".info.txt");
-    if (!readFile(path, page, page::kMaxPageBytes)) continue;
+    bool absent = false;
+    if (!readFile(path, page, page::kMaxPageBytes, &absent)) {
+      if (!absent) {
+        unreadableSeqs.push_back(seqs[static_cast<size_t>(k - 1)]);
+        unreadableCodes.push_back(code);
+      }
+      continue;
+    }
     const int row = k - 1;
     store.goTo(k);
     auto put = [&](int fieldNo, FieldValue value) {
@@ -76,7 +88,7 @@ void extractCategories(EditContext& ctx) {
   }
 
   s.statusText = kDone;
-  s.appendLog("\r\n" + kDone);
+  s.appendLog("\r\n" + kDone + op::unreadableList(unreadableSeqs, unreadableCodes));
   store.commit();
   s.appendLog(op::writeFailureNotes(store, list, [](int f) {
     for (int c = 0; c < editcol::kCount; ++c)

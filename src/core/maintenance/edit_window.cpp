@@ -70,7 +70,8 @@ int recordOfRow(IndexStore& store, long long number, const std::string& code) {
   return found;
 }
 
-void showRowInMainWindow(EditContext& ctx, int row) {
+namespace {
+void showRowOfEditList(EditContext& ctx, int row, bool selectInMainList) {
   const ListState& list = ctx.state.list;
   if (!list.validRow(row)) return;
   const std::string number = list.cell(row, editcol::kSeq);
@@ -92,10 +93,16 @@ void showRowInMainWindow(EditContext& ctx, int row) {
   }
   const bool moved = record > 0 && record != n;
   // A row whose MOD is no longer in the index moves nothing in MainWindow.
-  main.port.selectCurrentRow(record > 0 ? main.state.list.rowOfRecord(record) : -1);
+  if (selectInMainList)
+    main.port.selectCurrentRow(record > 0 ? main.state.list.rowOfRecord(record) : -1);
   showPreview(main, moved ? num(record) : number, code);
   main.state.modInfo = descriptionBoxText(description);
 }
+}  // namespace
+
+void showRowInMainWindow(EditContext& ctx, int row) { showRowOfEditList(ctx, row, true); }
+
+void showRowOnMainDisplay(EditContext& ctx, int row) { showRowOfEditList(ctx, row, false); }
 
 void openRowFolder(EditContext& ctx, int row) {
   if (!ctx.state.list.validRow(row)) return;

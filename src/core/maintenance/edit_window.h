@@ -27,6 +27,11 @@ void showMarkedRowsOnly(EditState& state);
 // The list's current row changed by the user's hand: MainWindow shows that
 // MOD as if its own row had been chosen.
 void showRowInMainWindow(EditContext& ctx, int row);
+// MainWindow's display of a row's MOD (caption, picture, description,
+// clipboard) without choosing a row there, as the jump shows it. The caption
+// carries the number of the row's own record, so the picture's double-click
+// finds that MOD again.
+void showRowOnMainDisplay(EditContext& ctx, int row);
 // Double-click: opens the row's MOD folder.
 void openRowFolder(EditContext& ctx, int row);
 

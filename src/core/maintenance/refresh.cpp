@@ -180,6 +180,7 @@ void updatePages(EditContext& ctx) {
   };
   std::vector<Job> jobs;  // by job number
   std::string stored;
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
   FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); }, {}});
   FetchPipeline pipeline(main.http, main.transfers);
   FetchLoop loop;
@@ -197,7 +198,17 @@ void updatePages(EditContext& ctx) {
         // only for an item in the window. A page without the session marker
         // (the item is gone) keeps its last live copy for good.
         if (!inTimeWindow(written, ctx.now(), lowest, highest)) continue;
-        if (!readFile(page, stored, page::kMaxPageBytes) || !page::isLive(stored)) continue;
+        // A stored page that cannot be read (a pipe or other special file)
+        // says nothing about the item: it is listed and left alone.
+        bool absent = false;
+        if (!readFile(page, stored, page::kMaxPageBytes, &absent)) {
+          if (!absent) {
+            unreadableSeqs.push_back(item.seq);
+            unreadableCodes.push_back(item.code);
+          }
+          continue;
+        }
+        if (!page::isLive(stored)) continue;
       }
       if (safeCode(item.code)) job.forms = {pageAddress(main.state.pagePrefix, item.code)};
       job.key = item.code;
@@ -235,7 +246,7 @@ void updatePages(EditContext& ctx) {
 
   setStatus(ctx, kDone + num(k) + kDoneStatus);
   ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, items, failed) +
-                      kReminder);
+                      op::unreadableList(unreadableSeqs, unreadableCodes) + kReminder);
   main.port.unlockMainControls();
 }
 
@@ -390,6 +401,7 @@ void downloadFullImages(EditContext& ctx) {
   };
   std::vector<Job> jobs;  // by job number
   std::string page;
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
   std::vector<std::string> links;  // of the MOD being decided
   size_t nextItem = 0, nextLink = 0;
   auto imageFile = [&](const Job& job, const char* suffix) {
@@ -411,10 +423,17 @@ void downloadFullImages(EditContext& ctx) {
       const Item& item = items[nextItem++];
       links.clear();
       nextLink = 0;
-      // A missing or unreadable page has no links.
-      if (!safeCode(item.code) ||
-          !readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes))
+      // A missing or unreadable page has no links; one that is there but
+      // cannot be read (a pipe or other special file) is listed.
+      bool absent = false;
+      if (!safeCode(item.code)) continue;
+      if (!readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes, &absent)) {
+        if (!absent) {
+          unreadableSeqs.push_back(item.seq);
+          unreadableCodes.push_back(item.code);
+        }
         continue;
+      }
       for (const std::string_view link : page::imageLinks(page)) links.emplace_back(link);
     }
     job.forms = {requestAddress(links[nextLink])};
@@ -454,7 +473,8 @@ void downloadFullImages(EditContext& ctx) {
 
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
-  ctx.state.appendLog(done + failureList(kFailed, items, failed));
+  ctx.state.appendLog(done + failureList(kFailed, items, failed) +
+                      op::unreadableList(unreadableSeqs, unreadableCodes));
   main.port.unlockMainControls();
 }
 

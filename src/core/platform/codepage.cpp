@@ -197,4 +197,28 @@ bool fitsGbk(std::string_view utf8) {
   return isValidUtf8(utf8) && gbkToUtf8(utf8ToGbk(utf8)) == utf8;
 }
 
+std::string gbkEscaped(std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const int len = utf8SequenceLength(utf8, i);
+    const size_t n = len > 0 ? static_cast<size_t>(len) : 1;
+    const std::string_view ch = utf8.substr(i, n);
+    std::string converted;
+    if (len > 0) converted = utf8ToGbk(ch);
+    if (len > 0 && gbkToUtf8(converted) == ch) {
+      out += converted;
+    } else {
+      for (const char c : ch) {
+        const auto b = static_cast<unsigned char>(c);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    }
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace qlx

@@ -14,6 +14,11 @@ namespace qlx {
 std::string utf8ToGbk(std::string_view utf8);
 std::string gbkToUtf8(std::string_view gbk);
 
+// A UTF-8 text shown as GBK where it cannot be converted both ways: every
+// character that survives the round trip as itself, every other byte as
+// "\x" and two hex digits ("\xFF123" for the bytes FF 31 32 33).
+std::string gbkEscaped(std::string_view utf8);
+
 // A program text written in UTF-8 in the source, as GBK bytes.
 inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
 

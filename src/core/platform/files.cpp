@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <cstring>
 #include <sys/stat.h>
@@ -89,34 +88,66 @@ std::optional<FileStamp> FolderStamps::stamp(std::string_view relative) const {
   return stampOf(st);
 }
 
-bool readFile(std::string_view path, std::string& out, int64_t maxBytes) {
-  out.clear();
-  std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  bool ok = true;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (static_cast<int64_t>(out.size() + n) > maxBytes) {
-      ok = false;
-      break;
-    }
-    out.append(buf, n);
+int openRegularFile(const fs::path& p) {
+  // Not blocking: a pipe without a writer would hold the open up for good.
+  // Regular files ignore the flag.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    errno = folder ? EISDIR : EINVAL;
+    return -1;
   }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
+  return fd;
+}
+
+namespace {
+// Reads up to maxBytes from an open file into out; false on a read error, or
+// when the file holds more than maxBytes and failWhenLonger is set.
+bool readUpTo(int fd, std::string& out, size_t maxBytes, bool failWhenLonger) {
+  char buf[1 << 16];
+  for (;;) {
+    const size_t room = maxBytes - out.size();
+    const size_t want = failWhenLonger ? sizeof buf : std::min(sizeof buf, room);
+    if (want == 0) return true;
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (static_cast<size_t>(n) > room) return false;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+}  // namespace
+
+bool readFile(std::string_view path, std::string& out, int64_t maxBytes, bool* absent) {
+  out.clear();
+  if (absent) *absent = false;
+  const int fd = openRegularFile(nativePath(path));
+  if (fd < 0) {
+    if (absent) *absent = errno == ENOENT || errno == ENOTDIR || errno == EISDIR;
+    return false;
+  }
+  const size_t limit = maxBytes < 0                                 ? 0
+                       : static_cast<uint64_t>(maxBytes) > SIZE_MAX ? SIZE_MAX
+                                                                    : static_cast<size_t>(maxBytes);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= limit)
+    out.reserve(static_cast<size_t>(st.st_size));
+  const bool ok = readUpTo(fd, out, limit, true);
+  ::close(fd);
   if (!ok) out.clear();
   return ok;
 }
 
 bool readFileHead(std::string_view path, std::string& out, size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  out.resize(maxBytes);
-  out.resize(std::fread(out.data(), 1, maxBytes, f));
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
+  const int fd = openRegularFile(nativePath(path));
+  if (fd < 0) return false;
+  const bool ok = readUpTo(fd, out, maxBytes, false);
+  ::close(fd);
   if (!ok) out.clear();
   return ok;
 }
@@ -397,7 +428,7 @@ bool removeFile(std::string_view path) {
 }
 
 bool copyFileSynced(std::string_view from, std::string_view to) {
-  const int in = ::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = openRegularFile(nativePath(from));
   if (in < 0) return false;
   const int out = ::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
@@ -408,6 +439,7 @@ bool copyFileSynced(std::string_view from, std::string_view to) {
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
     if (n < 0) {
       ok = false;
@@ -582,14 +614,25 @@ std::vector<std::string> inListingOrder(
 }
 }  // namespace
 
+bool nameAsText(const std::string& native, std::string& text) {
+  text = utf8ToGbk(native);
+  return gbkToUtf8(text) == native;
+}
+
 FolderEntries listFolder(std::string_view folder) {
   std::vector<std::pair<std::u16string, std::string>> folders, files;
+  std::vector<std::pair<std::u16string, UnwritableName>> unwritable;
   DIR* d = ::opendir(nativePath(folder).c_str());
   if (!d) return {};
   const int dfd = ::dirfd(d);
+  std::string text;
   while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
+    const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    if (!nameAsText(name, text)) {
+      unwritable.emplace_back(listingKey(name), UnwritableName{gbkEscaped(name), std::move(text)});
+      continue;
+    }
     bool isFolder = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       // Links are followed for the kind; a broken one is a file.
@@ -597,10 +640,15 @@ FolderEntries listFolder(std::string_view folder) {
       isFolder = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     auto& to = isFolder ? folders : files;
-    to.emplace_back(listingKey(name), fromNativePath(fs::path(std::string(name))));
+    to.emplace_back(listingKey(name), std::move(text));
   }
   ::closedir(d);
-  return {inListingOrder(folders), inListingOrder(files)};
+  std::sort(unwritable.begin(), unwritable.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  FolderEntries entries{inListingOrder(folders), inListingOrder(files), {}};
+  entries.unwritable.reserve(unwritable.size());
+  for (auto& u : unwritable) entries.unwritable.push_back(std::move(u.second));
+  return entries;
 }
 
 bool folderIdentity(std::string_view folder, uint64_t& device, uint64_t& inode) {
@@ -632,43 +680,33 @@ bool makeDirectories(std::string_view path, std::vector<std::string>& made) {
   return fs::is_directory(nativePath(path), ec);
 }
 
-std::vector<std::string> listSubfolders(std::string_view folder) {
+std::vector<std::string> listSubfolders(std::string_view folder,
+                                        std::vector<std::string>* unwritable) {
   // The order the Windows file system lists a folder in: by name as UTF-16
   // with letters upper-cased ("Aa" before "A_"), the raw bytes breaking ties.
-  std::vector<std::pair<std::u16string, std::string>> keyed;
+  std::vector<std::pair<std::u16string, std::string>> keyed, unnamed;
+  if (unwritable) unwritable->clear();
   std::error_code ec;
   fs::directory_iterator it(nativePath(folder), fs::directory_options::skip_permission_denied, ec);
   if (ec) return {};
+  std::string text;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code tec;
     if (!it->is_directory(tec)) continue;
-    const fs::path name = it->path().filename();
-    keyed.emplace_back(listingKey(name.native()), fromNativePath(name));
+    const std::string name = it->path().filename().native();
+    if (nameAsText(name, text)) keyed.emplace_back(listingKey(name), std::move(text));
+    else unnamed.emplace_back(listingKey(name), gbkEscaped(name));
   }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::string> names;
-  names.reserve(keyed.size());
-  for (auto& k : keyed) names.push_back(std::move(k.second));
-  return names;
+  if (unwritable) *unwritable = inListingOrder(unnamed);
+  return inListingOrder(keyed);
 }
 
 bool readRegularFile(const fs::path& path, std::string& out, size_t maxBytes) {
   out.clear();
-  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openRegularFile(path);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  while (ok && out.size() < maxBytes) {
-    char buf[1 << 16];
-    const size_t want = std::min(sizeof buf, maxBytes - out.size());
-    const ssize_t n = ::read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  const bool ok = readUpTo(fd, out, maxBytes, false);
   ::close(fd);
   if (!ok) out.clear();
   return ok;

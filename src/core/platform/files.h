@@ -51,10 +51,19 @@ class FolderStamps {
   std::string folder_;
   int fd_ = -1;
 };
-// Whole file; false when it cannot be read or exceeds maxBytes.
-bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX);
-// The first maxBytes bytes of a file (all of a shorter one); false when it
-// cannot be read.
+// Opens a regular file for reading; -1 for anything else (errno EISDIR for
+// a folder). A pipe, device or socket is refused at once: the open never
+// waits for a writer, and nothing is read from it.
+int openRegularFile(const std::filesystem::path& p);
+// Whole file; false when it cannot be read or exceeds maxBytes. Only a
+// regular file is read (openRegularFile). When absent is given it tells a
+// name with no file under it (nothing, or a folder) from a file that is
+// there but cannot be read (a pipe or other special file, no permission,
+// too large).
+bool readFile(std::string_view path, std::string& out, int64_t maxBytes = INT64_MAX,
+              bool* absent = nullptr);
+// The first maxBytes bytes of a regular file (all of a shorter one); false
+// when it cannot be read.
 bool readFileHead(std::string_view path, std::string& out, size_t maxBytes);
 // Temporary files. A file that is written before it takes its real name is
 // written beside it as the real name + "." + the writer's process id + "-" +
@@ -146,8 +155,8 @@ bool renameFile(std::string_view from, std::string_view to);
 // infix before it (the pattern "*" + infix + "*" + suffix), letters in any
 // case. False for a missing folder.
 bool folderHasFileLike(std::string_view folder, std::string_view infix, std::string_view suffix);
-// Copies a file's bytes to `to`, made or emptied first, and puts them on the
-// disk. On failure `to` may hold part of the bytes.
+// Copies a regular file's bytes to `to`, made or emptied first, and puts them
+// on the disk. On failure `to` may hold part of the bytes.
 bool copyFileSynced(std::string_view from, std::string_view to);
 // Whether two paths name the same existing file.
 bool sameFile(std::string_view a, std::string_view b);
@@ -195,19 +204,35 @@ class AtomicFileWriter {
 // failed write.
 bool canCreateFileIn(std::string_view folder);
 
+// A name from the disk as the program's text: false when it cannot be
+// written as GBK and read back the same (bytes that are not UTF-8, or a
+// character GBK lacks). Such a name would read as another one ("?123" for
+// "\xff123"), so it is never used to reach a file.
+bool nameAsText(const std::string& native, std::string& text);
+
 // The names of the sub-folders of a folder, "." and ".." excluded, in a
 // stable order: the order Windows lists them in (by name as UTF-16, letters
 // upper-cased), ties by the bytes of the name.
-// Empty when the folder is missing or unreadable.
-std::vector<std::string> listSubfolders(std::string_view folder);
+// Empty when the folder is missing or unreadable. A folder whose name
+// cannot be written as text is left out; unwritable, when given, gets its
+// name as shown to the user (gbkEscaped), in the same order.
+std::vector<std::string> listSubfolders(std::string_view folder,
+                                        std::vector<std::string>* unwritable = nullptr);
 
 // One read of a folder: the names of its sub-folders and of everything else
 // in it (files, links to files, broken links, special files), each in the
 // order listSubfolders uses. A link to a folder counts as a folder.
-// Both empty when the folder is missing or unreadable.
+// Entries whose names cannot be written as text are in unwritable instead,
+// folders and files alike.
+// All empty when the folder is missing or unreadable.
+struct UnwritableName {
+  std::string shown;  // as gbkEscaped shows it
+  std::string reads;  // what it turns into as text ("?123")
+};
 struct FolderEntries {
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  std::vector<UnwritableName> unwritable;
 };
 FolderEntries listFolder(std::string_view folder);
 

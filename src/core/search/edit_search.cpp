@@ -63,28 +63,27 @@ void editJumpToNumber(EditContext& ctx) {
   const int rows = list.rowCount();
 
   // After 显示选择项目 or a sort, row n and record n are different MODs: the
-  // description is the one of the row's own record, found by its number
-  // and checked against its WorkshopId. Past the last row record n is read,
-  // as MainWindow's jump does.
-  MainContext& main = ctx.main;
-  showPreview(main, num(n), code);
-  std::string description;
-  IndexStore store;
-  op::settleIndex(main);
-  if (store.open(main.storePath())) {
-    int record = 0;
-    if (inList) {
-      record = recordOfRow(store, leadingInteger(list.cell(row, editcol::kSeq)), code);
-    } else if (store.recordCount() > 0) {
-      record = n > store.recordCount() ? store.recordCount() : static_cast<int>(n);
+  // caption, picture and description are those of the row's own record,
+  // found by its number and checked against its WorkshopId, so the
+  // picture's double-click finds that MOD too. Past the last row record n
+  // is read, as MainWindow's jump does.
+  if (inList) {
+    showRowOnMainDisplay(ctx, row);
+  } else {
+    MainContext& main = ctx.main;
+    showPreview(main, num(n), code);
+    std::string description;
+    IndexStore store;
+    op::settleIndex(main);
+    if (store.open(main.storePath())) {
+      if (store.recordCount() > 0) {
+        store.goTo(n > store.recordCount() ? store.recordCount() : static_cast<int>(n));
+        description = store.currentRecord().description();
+      }
+      store.closeAll();
     }
-    if (record > 0) {
-      store.goTo(record);
-      description = store.currentRecord().description();
-    }
-    store.closeAll();
+    main.state.modInfo = descriptionBoxText(description);
   }
-  main.state.modInfo = descriptionBoxText(description);
 
   list.clearHighlights();
   list.setHighlighted(row, true);

@@ -39,16 +39,20 @@ void jumpToNumber(MainContext& ctx, bool enterPath) {
   const auto& [n, inList, row, code] = *target;
   const int rows = list.rowCount();
 
-  // The description is read by the target row's own 序号: after a sort the
-  // row and record n can be different MODs, and the box should describe the
-  // MOD whose code, preview and highlight are shown. Past the last row
-  // (no such row) record n is read, which the index clamps to its last record.
+  // Caption and description are those of the target row's own 序号: when
+  // no row shows n (an index numbered with gaps) the jump lands on row
+  // n - 1, which holds another record, and the box should describe the MOD
+  // whose code, preview and highlight are shown; the picture's double-click
+  // reads the number back from the caption. Past the last row (no such row)
+  // record n is read, which the index clamps to its last record.
   long long recordNo = n;
+  std::string number = std::to_string(n);
   if (inList) {
-    const long long own = leadingInteger(list.cell(row, 0));
+    number = list.cell(row, 0);
+    const long long own = leadingInteger(number);
     if (own >= 1) recordNo = own;
   }
-  showRecord(ctx, std::to_string(n), code, clampToInt(recordNo));
+  showRecord(ctx, number, code, clampToInt(recordNo));
 
   list.clearHighlights();
   list.setHighlighted(row, true);

@@ -26,6 +26,7 @@ void extractModInfo(MainContext& ctx) {
   op::showStatusIfProgress(ctx);
   ctx.port.lockMainControls();
   std::string page;  // one buffer for every page: it keeps its capacity
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
   for (int k = 1; k <= n; ++k) {
     store.goTo(k);
     const IndexRecord& rec = store.currentRecord();
@@ -37,9 +38,19 @@ void extractModInfo(MainContext& ctx) {
     const bool needDescription = rec.desc[0].empty();
 
     // The page is read once, whole; all four cuts work on that copy. A page
-    // that cannot be read (not fetched yet, a folder, unreadable, absurdly
-    // large) leaves its record alone and is not counted.
-    if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes)) continue;
+    // that cannot be read (not fetched yet, a folder in its place) leaves
+    // its record alone and is not counted; one that is there but cannot be
+    // read (a pipe or other special file, no permission, absurdly large) is
+    // also listed at the end. Taken for an empty page it would mark a live
+    // item gone.
+    bool absent = false;
+    if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes, &absent)) {
+      if (!absent) {
+        unreadableSeqs.push_back(seq);
+        unreadableCodes.push_back(id);
+      }
+      continue;
+    }
     if (!op::pumpItem(ctx, &store)) break;
     op::setStatus(ctx, kWorking + seq + kFolder + id);
     // The row showing record k: after a sort it is not row k - 1.
@@ -77,7 +88,9 @@ void extractModInfo(MainContext& ctx) {
     }
     ++count;
   }
-  op::finish(ctx, store, kDone + num(count) + kCount, "\r\n\r\n" + kDone + num(count) + kCount);
+  op::finish(ctx, store, kDone + num(count) + kCount,
+             "\r\n\r\n" + kDone + num(count) + kCount +
+                 op::unreadableList(unreadableSeqs, unreadableCodes));
 }
 
 }  // namespace qlx

@@ -17,6 +17,7 @@ void extractPreviewAddresses(MainContext& ctx) {
   op::showStatusIfProgress(ctx);
   ctx.port.lockMainControls();
   std::string page;
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
   for (int k = 1; k <= n; ++k) {
     store.goTo(k);
     const IndexRecord& rec = store.currentRecord();
@@ -26,7 +27,16 @@ void extractPreviewAddresses(MainContext& ctx) {
     if (!op::pumpItem(ctx, &store)) break;
     op::setStatus(ctx, kWorking + seq + kFolder + id);
     // A page that cannot be read: the status text stays, nothing is counted.
-    if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes)) continue;
+    // One that is there but cannot be read (a pipe or other special file,
+    // no permission) is listed at the end.
+    bool absent = false;
+    if (!readFile(ctx.modFile(id, ".info.txt"), page, page::kMaxPageBytes, &absent)) {
+      if (!absent) {
+        unreadableSeqs.push_back(seq);
+        unreadableCodes.push_back(id);
+      }
+      continue;
+    }
     // The address is kept as the page has it, without conversion; a page
     // without the image line gives an empty address (tried again next time).
     const page::Found address = page::previewAddress(page);
@@ -35,7 +45,9 @@ void extractPreviewAddresses(MainContext& ctx) {
     store.writeField(field::kImageUrl, std::move(text));
     ++count;
   }
-  op::finish(ctx, store, kDone + num(count) + kCount, "\r\n\r\n" + kDone + num(count) + kCount);
+  op::finish(ctx, store, kDone + num(count) + kCount,
+             "\r\n\r\n" + kDone + num(count) + kCount +
+                 op::unreadableList(unreadableSeqs, unreadableCodes));
 }
 
 }  // namespace qlx

@@ -256,6 +256,36 @@ TEST_F(CopyFixture, FilesThatCannotBeCopiedAreCountedAndListedAndTheCopyGoesOn) 
   EXPECT_EQ(job.failedTargets.size(), 2u);
 }
 
+// A name that cannot be written as text reads as another ("?x" for
+// "\xffx"): such files and folders cannot be reached by name, so they are
+// counted as failed and listed with their bytes shown, never copied in the
+// place of a real "?x" nor passed over. An index made before such folders
+// were left out holds one as "?3000010002": that copy fails too, and no
+// empty folder stands for it in the target.
+TEST_F(CopyFixture, NamesThatAreNotTextAreFailuresNeverSilentlyLeftOut) {
+  dir.write("content/5/a.txt", "a");
+  dir.write("content/5/?.txt", "the real one");
+  dir.write("content/5/\xff.txt", "unreachable");
+  dir.write("content/5/\xffsub/x.txt", "unreachable too");
+  dir.write(
+      "content/\xff"
+      "3000010002/f.txt",
+      "a folder the index cannot name");
+  startCopy(ctx, rows({"5", "?3000010002"}));
+  finish();
+  const std::string src = joinPath(content, "5");
+  EXPECT_EQ(log.substr(log.find(G("\r\n\r\n复制完毕"))),
+            G("\r\n\r\n复制完毕！成功复制文件2个，失败：3个。\r\n失败文件：\r\n1.") +
+                joinPath(content, "\\xFF3000010002") + "\r\n2." + joinPath(src, "\\xFF.txt") +
+                "\r\n3." + joinPath(src, "\\xFFsub") + "\r\n");
+  EXPECT_EQ(slurp(dir.path() / "target/5/?.txt"), "the real one");
+  EXPECT_EQ(slurp(dir.path() / "target/5/a.txt"), "a");
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir.path() / "target/5"), fs::directory_iterator()), 2);
+  EXPECT_FALSE(fs::exists(dir.path() / "target/?3000010002"));
+  EXPECT_EQ(job.failedTargets.size(), 3u);
+}
+
 TEST_F(CopyFixture, CopyingIntoTheContentFolderItselfLeavesEverySourceIntact) {
   dir.write("content/9/a.txt", "keep me");
   dir.write("content/9/s/b.txt", "and me");

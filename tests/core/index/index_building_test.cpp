@@ -285,5 +285,35 @@ TEST_F(IndexBuildingTest, OddFolderNamesAreIndexedAsTheyAre) {
   EXPECT_EQ(records().size(), 5u);
 }
 
+// Folder names the index cannot hold as text: bytes that are not UTF-8, a
+// character GBK lacks. Such a folder would be indexed as the text it reads
+// as ("?3000010002"): the same 编码 as a real "?3000010002", and a record
+// that reaches a folder that is not its own. Neither building nor appending
+// indexes it; both name it in the log.
+TEST_F(IndexBuildingTest, FoldersWhoseNamesAreNotTextAreLeftOutAndNamed) {
+  folders(
+      {"\xff"
+       "3000010002",
+       "?3000010002", "100",
+       "\xF0\x9F\x98\x80"
+       "mod",
+       "中文"});
+  const std::string note = G("\r\n\r\n未索引目录2个（目录名含GBK无法表示的字符）：") +
+                           "\r\n\\xFF3000010002\r\n\\xF0\\x9F\\x98\\x80mod";
+
+  buildNewIndex(fx.ctx);
+  EXPECT_EQ(records(), (Records{{1, "100"}, {2, "?3000010002"}, {3, G("中文")}}));
+  EXPECT_EQ(rows(), (Rows{{"1", "100"}, {"2", "?3000010002"}, {"3", G("中文")}}));
+  EXPECT_EQ(fx.state.log, G("\r\n\r\n索引完成，共索引目录3个") + note);
+  EXPECT_EQ(fx.state.statusText, G("索引完成，共索引目录3个"));
+
+  // Appending leaves them out and names them the same way.
+  folders({"200"});
+  fx.state.log.clear();
+  appendIndex(fx.ctx);
+  EXPECT_EQ(records(), (Records{{1, "100"}, {2, "?3000010002"}, {3, G("中文")}, {4, "200"}}));
+  EXPECT_EQ(fx.state.log, G("\r\n\r\n追加索引完成，共追加目录1个") + note);
+}
+
 }  // namespace
 }  // namespace qlx

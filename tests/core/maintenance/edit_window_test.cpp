@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/record_display.h"
 #include "index/index_store.h"
 #include "maintenance/categories.h"
 #include "maintenance/edit_window.h"
@@ -174,6 +175,53 @@ TEST_F(EditWindowTest, ShowingMarkedRowsThenJumpingShowsTheRowsOwnMod) {
   showAllRows(fx.edit);
   EXPECT_EQ(rows().rowCount(), 10);
   EXPECT_EQ(rows().cell(9, 0), "10");
+}
+
+// Whatever row a jump lands on, MainWindow's caption carries that row's own
+// number and WorkshopId: both double-clicks on the picture read the number
+// back, so they must find the MOD the picture shows.
+TEST_F(EditWindowTest, AJumpCaptionsTheRowItLandsOnSoThePictureFindsThatMod) {
+  enum Rows { MarkedFourAndNine, Reversed, MarkedWithAStaleRow };
+  const struct {
+    Rows rows;
+    const char* jump;
+    int row, record;
+  } cases[] = {
+      {MarkedFourAndNine, "2", 1, 9},  // no row shows 2: row 1 holds record 9
+      {MarkedFourAndNine, "1", 0, 4},   {MarkedFourAndNine, "9", 1, 9}, {Reversed, "3", 7, 3},
+      {MarkedWithAStaleRow, "2", 1, 2},  // the row's number now holds another MOD
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("jump ") + c.jump + ", case " + std::to_string(c.rows));
+    test::EditFixture& f = fx;
+    f.editState.list.clear();
+    f.port.visibleCalls.clear();
+    f.port.currentRows.clear();
+    showAllRows(f.edit);
+    if (c.rows == Reversed) {
+      std::vector<int> reversed(10);
+      for (int i = 0; i < 10; ++i) reversed[static_cast<size_t>(i)] = 9 - i;
+      f.editState.list.reorder(reversed);
+    } else {
+      f.editState.list.setMarked(3, true);
+      f.editState.list.setMarked(8, true);
+      showMarkedRowsOnly(f.editState);
+      if (c.rows == MarkedWithAStaleRow) f.editState.list.setCell(1, editcol::kCode, code(2));
+    }
+    f.editState.jumpText = c.jump;
+    editJumpToNumber(f.edit);
+    const std::string number = std::to_string(c.record);
+    EXPECT_EQ(f.state.previewCaption, G("预览图:") + number + "/" + code(c.record));
+    EXPECT_EQ(f.port.clipboard, code(c.record));
+    EXPECT_EQ(f.state.modInfo, "desc " + number + "\r\nb\r\nc\r\n");
+    EXPECT_EQ(rows().highlightedRows(), std::vector<int>{c.row});
+    EXPECT_TRUE(f.port.currentRows.empty());
+
+    // The picture's double-click scrolls MainWindow to the shown MOD's row.
+    goToShownRow(f.ctx, 47);
+    ASSERT_FALSE(f.port.visibleCalls.empty());
+    EXPECT_EQ(f.port.visibleCalls.back(), c.record - 1);
+  }
 }
 
 TEST(EditSearch, ColumnsConditionsAndReports) {

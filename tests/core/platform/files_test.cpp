@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "platform/files.h"
 #include "support/fakes.h"
+#include "support/pipes.h"
 
 namespace qlx {
 namespace {
@@ -108,6 +111,83 @@ TEST(FileBatch, AFailedStepLosesOnlyItsFileAndSaysWhich) {
     readFile(dir.file("b.jpg"), b);
     EXPECT_EQ(b, "old b");
   }
+}
+
+// A name that cannot be written as GBK and read back the same would stand
+// for another one ("?123"): it is kept apart, shown with \x escapes, never
+// listed as a name to reach a file by.
+TEST(ListSubfolders, NamesThatAreNotTextAreKeptApart) {
+  test::TempDir dir;
+  for (const char* n : {"\xff"
+                        "123",
+                        "?123", "9", "caf\xc3\xa9", "\xF0\x9F\x98\x80", "ab\xe4"})
+    std::filesystem::create_directory(dir.path() / n);
+  std::vector<std::string> unwritable = {"stale"};
+  EXPECT_EQ(listSubfolders(dir.str(), &unwritable),
+            (std::vector<std::string>{"9", "?123", G("caf\xc3\xa9")}));
+  EXPECT_EQ(unwritable, (std::vector<std::string>{"ab\\xE4", "\\xFF123", "\\xF0\\x9F\\x98\\x80"}));
+  EXPECT_EQ(listSubfolders(dir.str()).size(), 3u);
+
+  dir.write(
+      "\xff"
+      "file",
+      "x");
+  dir.write("?file", "y");
+  const FolderEntries e = listFolder(dir.str());
+  EXPECT_EQ(e.folders, (std::vector<std::string>{"9", "?123", G("caf\xc3\xa9")}));
+  EXPECT_EQ(e.files, (std::vector<std::string>{"?file"}));
+  ASSERT_EQ(e.unwritable.size(), 4u);
+  EXPECT_EQ(e.unwritable[1].shown, "\\xFF123");
+  EXPECT_EQ(e.unwritable[1].reads, "?123");
+  EXPECT_EQ(e.unwritable[2].shown, "\\xFFfile");
+  EXPECT_EQ(e.unwritable[2].reads, "?file");
+}
+
+// Only regular files are read. A pipe, a file too large or without read
+// permission is there but cannot be read; a missing name or a folder has no
+// file. A pipe is never waited on: taken for an empty file it would read as
+// "nothing".
+TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeIsNeverWaitedOn) {
+  test::TempDir dir;
+  dir.write("page.txt", "content");
+  dir.write("big.txt", std::string(100, 'x'));
+  dir.write("locked.txt", "secret");
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_TRUE(test::makePipe(dir.path() / "pipe"));
+  std::filesystem::permissions(dir.path() / "locked.txt", std::filesystem::perms::none);
+  const bool root = ::geteuid() == 0;  // reads every file whatever its permissions
+  test::PipeWriter writer({dir.path() / "pipe"});
+  const struct {
+    const char* name;
+    int64_t max;
+    bool read, absent;
+    const char* content;
+  } cases[] = {
+      {"page.txt", INT64_MAX, true, false, "content"},
+      {"big.txt", 99, false, false, ""},
+      {"pipe", INT64_MAX, false, false, ""},
+      {"folder", INT64_MAX, false, true, ""},
+      {"missing.txt", INT64_MAX, false, true, ""},
+      {"missing/page.txt", INT64_MAX, false, true, ""},
+      {"page.txt/x", INT64_MAX, false, true, ""},
+      {"locked.txt", INT64_MAX, root, false, root ? "secret" : ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "old";
+    bool absent = !c.absent;
+    EXPECT_EQ(readFile(dir.file(c.name), out, c.max, &absent), c.read) << c.name;
+    EXPECT_EQ(absent, c.absent) << c.name;
+    EXPECT_EQ(out, c.content) << c.name;
+  }
+  std::string head;
+  EXPECT_TRUE(readFileHead(dir.file("page.txt"), head, 4));
+  EXPECT_EQ(head, "cont");
+  EXPECT_FALSE(readFileHead(dir.file("pipe"), head, 4));
+  // A restore copies from a file the user picked: a pipe is refused.
+  EXPECT_FALSE(copyFileSynced(dir.file("pipe"), dir.file("copy")));
+  EXPECT_TRUE(copyFileSynced(dir.file("page.txt"), dir.file("copy")));
+  EXPECT_TRUE(readFile(dir.file("copy"), head));
+  EXPECT_EQ(head, "content");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/record_display.h"
 #include "index/index_store.h"
 #include "search/jump.h"
 #include "support/fakes.h"
@@ -100,6 +101,31 @@ TEST_F(JumpTest, AfterAReorderTheJumpFindsTheRowShowingTheNumber) {
   EXPECT_EQ(fx.port.clipboard, "c30");
   EXPECT_EQ(fx.state.modInfo, "D30\r\n");
   EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{0});
+}
+
+// The caption the jump leaves is what the picture's double-click reads back:
+// after a sort it still leads to the row the jump highlighted.
+TEST_F(JumpTest, AfterASortThePictureLeadsBackToTheRowTheJumpShowed) {
+  std::vector<int> order;
+  for (int r = 29; r >= 0; --r) order.push_back(r);
+  fx.state.list.reorder(order);
+  const struct {
+    const char* jump;
+    int row;
+  } cases[] = {{"1", 29}, {"30", 0}, {"12", 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jump);
+    jump(c.jump);
+    EXPECT_EQ(fx.state.previewCaption,
+              G("预览图:") + fx.state.list.cell(c.row, 0) + "/" + fx.state.list.cell(c.row, 1));
+    EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{c.row});
+    for (const int k : {47, 24}) {
+      fx.port.visibleCalls.clear();
+      goToShownRow(fx.ctx, k);
+      ASSERT_FALSE(fx.port.visibleCalls.empty());
+      EXPECT_EQ(fx.port.visibleCalls.back(), c.row);
+    }
+  }
 }
 
 class AuthorsWorksTest : public ::testing::Test {
