@@ -163,6 +163,7 @@ void ListState::keepMarkedRows() {
       std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.marked; });
   if (kept == rows_.end()) return;
   rows_.erase(kept, rows_.end());
+  recordRowsValid_ = false;
   changes_.reset = true;
 }
 
