@@ -125,6 +125,8 @@ class GbkTable {
             out.size() <= sizeof e.bytes) {
           e.size = static_cast<unsigned char>(out.size());
           for (size_t k = 0; k < out.size(); ++k) e.bytes[k] = out[k];
+          codePoints_[index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
+              decode(out);
         }
       }
     }
@@ -135,6 +137,10 @@ class GbkTable {
     const Entry& e = entries_[index(lead, trail)];
     return {e.bytes, e.size};
   }
+  // The same character as a code point; 0 when they are not a GBK character.
+  char32_t codePoint(unsigned char lead, unsigned char trail) const {
+    return codePoints_[index(lead, trail)];
+  }
 
  private:
   struct Entry {
@@ -144,7 +150,21 @@ class GbkTable {
   static size_t index(unsigned char lead, unsigned char trail) {
     return static_cast<size_t>(lead - 0x81) * 256 + trail;
   }
+  // The code point of one well-formed UTF-8 sequence.
+  static char32_t decode(std::string_view u) {
+    const auto b = [&](size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(u[k]));
+    };
+    switch (u.size()) {
+      case 1: return b(0);
+      case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+      case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+      default:
+        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+  }
   Entry entries_[126 * 256];
+  char32_t codePoints_[126 * 256] = {};
 };
 
 const GbkTable& gbkTable() {
@@ -153,6 +173,41 @@ const GbkTable& gbkTable() {
 }
 
 }  // namespace
+
+void appendGbkUtf16(std::string_view gbk, std::u16string& out) {
+  const GbkTable& table = gbkTable();
+  const size_t n = gbk.size();
+  // At most one unit per byte, or two for a pair of bytes: room for all of
+  // them at once, cut to what was written at the end.
+  const size_t start = out.size();
+  out.resize(start + n);
+  char16_t* to = out.data() + start;
+  const auto* from = reinterpret_cast<const unsigned char*>(gbk.data());
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = from[i];
+    if (c < 0x80) {
+      *to++ = c;
+      ++i;
+      continue;
+    }
+    // As in gbkToUtf8: a byte that does not start a character is U+FFFD
+    // and the next byte is read afresh.
+    const char32_t cp = isGbkLead(c) && i + 1 < n ? table.codePoint(c, from[i + 1]) : 0;
+    if (cp == 0) {
+      *to++ = u'\uFFFD';
+      ++i;
+    } else if (cp < 0x10000) {
+      *to++ = static_cast<char16_t>(cp);
+      i += 2;
+    } else {
+      *to++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      i += 2;
+    }
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
 
 std::string gbkToUtf8(std::string_view gbk) {
   static const char kReplacement[] = "\xEF\xBF\xBD";

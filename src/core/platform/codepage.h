@@ -14,6 +14,10 @@ namespace qlx {
 std::string utf8ToGbk(std::string_view utf8);
 std::string gbkToUtf8(std::string_view gbk);
 
+// The UTF-16 of a GBK text, appended: the characters gbkToUtf8 gives, with
+// no UTF-8 in between (collation works on UTF-16).
+void appendGbkUtf16(std::string_view gbk, std::u16string& out);
+
 // A program text written in UTF-8 in the source, as GBK bytes.
 inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
 

@@ -45,5 +45,49 @@ TEST(GbkToUtf8, EveryCharacterComesBackThroughUtf8ToGbk) {
   EXPECT_GT(characters, 21000);  // GBK has 21,886 characters
 }
 
+// The UTF-16 of a UTF-8 text (well-formed, as gbkToUtf8 writes it).
+std::u16string utf16Of(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < len; ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+    i += len;
+  }
+  return out;
+}
+
+// Straight to UTF-16, the same characters as through UTF-8: every byte
+// pair, every single byte, and pieces cut and joined around bad bytes.
+TEST(GbkToUtf16, SameCharactersAsGbkToUtf8) {
+  std::vector<std::string> texts = {"",
+                                    "plain",
+                                    "\xC7\xE0\xE1\xB0",
+                                    "a\x80"
+                                    "b",
+                                    "\xC7",
+                                    "\x81\x20x",
+                                    "\x81\x7F",
+                                    std::string("\0\xC7\xE0", 3)};
+  for (int b = 0; b < 256; ++b) texts.emplace_back(1, static_cast<char>(b));
+  for (int lead = 0x80; lead <= 0xFF; ++lead)
+    for (int trail = 0; trail <= 0xFF; ++trail)
+      texts.push_back({static_cast<char>(lead), static_cast<char>(trail), 'x'});
+  std::u16string got;
+  for (const std::string& t : texts) {
+    got = u"<";
+    appendGbkUtf16(t, got);
+    ASSERT_EQ(got, u"<" + utf16Of(gbkToUtf8(t))) << ::testing::PrintToString(t);
+  }
+}
+
 }  // namespace
 }  // namespace qlx
