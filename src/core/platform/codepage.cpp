@@ -71,32 +71,76 @@ std::mutex& converterMutex() {
 
 }  // namespace
 
+namespace {
+
+// The GBK of each character below U+10000, asked of the converter the
+// first time the character is met and remembered: converting a page's
+// description through iconv costs more than all the cutting.
+class GbkOfCharacter {
+ public:
+  // Appends the GBK of one well-formed UTF-8 sequence of two bytes or
+  // more, "?" when GBK has no such character. Called under the lock.
+  void append(std::string_view sequence, std::string& out) {
+    const char32_t cp = codePoint(sequence);
+    if (cp >= 0x10000) {
+      if (!conv_.convert(sequence, out)) out.push_back('?');
+      return;
+    }
+    Entry& e = known_[cp];
+    if (e.size == 0) {
+      std::string gbk;
+      if (conv_.convert(sequence, gbk) && !gbk.empty() && gbk.size() <= sizeof e.bytes) {
+        e.size = static_cast<uint8_t>(gbk.size());
+        for (size_t k = 0; k < gbk.size(); ++k) e.bytes[k] = gbk[k];
+      } else {
+        e.size = kNone;
+      }
+    }
+    if (e.size == kNone) out.push_back('?');
+    else out.append(e.bytes, e.size);
+  }
+
+ private:
+  static char32_t codePoint(std::string_view u) {
+    const auto b = [&](size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(u[k]));
+    };
+    if (u.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (u.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+  static constexpr uint8_t kNone = 0xFF;  // GBK has no such character
+  struct Entry {
+    uint8_t size = 0;  // 0: not asked yet
+    char bytes[3] = {};
+  };
+  Converter conv_{"GBK", "UTF-8"};
+  Entry known_[0x10000];
+};
+
+}  // namespace
+
 std::string utf8ToGbk(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::lock_guard lock(converterMutex());
-  static Converter conv("GBK", "UTF-8");
+  static GbkOfCharacter characters;
+  // The converter is stateless: a text converts as its characters do one by
+  // one. ASCII stays as it is.
+  const size_t n = utf8.size();
   size_t i = 0;
-  while (i < utf8.size()) {
-    // The longest run of well-formed sequences goes to the converter in one
-    // piece; only a run it refuses is converted character by character.
+  while (i < n) {
     size_t j = i;
-    int len = 0;
-    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0)
-      j += static_cast<size_t>(len);
-    if (j > i) {
-      const std::string_view run = utf8.substr(i, j - i);
-      if (!conv.convert(run, out)) {
-        for (size_t k = 0; k < run.size();) {
-          const auto n = static_cast<size_t>(utf8SequenceLength(run, k));
-          if (n == 1) out.push_back(run[k]);
-          else if (!conv.convert(run.substr(k, n), out)) out.push_back('?');
-          k += n;
-        }
-      }
-      i = j;
+    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+    out.append(utf8.data() + i, j - i);
+    i = j;
+    if (i >= n) break;
+    const int len = utf8SequenceLength(utf8, i);
+    if (len > 0) {
+      characters.append(utf8.substr(i, static_cast<size_t>(len)), out);
+      i += static_cast<size_t>(len);
+      continue;
     }
-    if (i >= utf8.size()) break;
     // A malformed byte, or a sequence cut off by the end of the input.
     out.push_back('?');
     if (len < 0) break;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <random>
+#include <vector>
+
 #include "platform/codepage.h"
 
 namespace qlx {
@@ -43,6 +48,82 @@ TEST(GbkToUtf8, EveryCharacterComesBackThroughUtf8ToGbk) {
     }
   }
   EXPECT_GT(characters, 21000);  // GBK has 21,886 characters
+}
+
+std::string utf8Of(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// What the system's converter makes of one character; "?" when it refuses.
+std::string iconvGbk(const std::string& utf8) {
+  const iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  const size_t r = iconv(cd, &in, &inLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || inLeft != 0) return "?";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// Every character converts as the system's converter converts it alone,
+// and a text as its characters do one after another, malformed bytes as
+// "?" (a sequence cut off by the end as one).
+TEST(Utf8ToGbk, EveryCharacterAsTheConverterHasItAndTextsCharacterByCharacter) {
+  std::vector<std::string> gbkOf(0x10000);
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string utf8 = utf8Of(cp);
+    gbkOf[cp] = iconvGbk(utf8);
+    ASSERT_EQ(utf8ToGbk(utf8), gbkOf[cp]) << static_cast<unsigned>(cp);
+  }
+  EXPECT_EQ(utf8ToGbk(utf8Of(0x1F600)), "?");
+  EXPECT_EQ(utf8ToGbk(utf8Of(0x20000)), iconvGbk(utf8Of(0x20000)));
+
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string utf8, want;
+    for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
+      const unsigned pick = rng() % 4;
+      char32_t cp = pick == 0   ? rng() % 0x80
+                    : pick == 1 ? 0x4E00 + rng() % 0x5000
+                                : rng() % 0x10000;
+      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 'x';
+      utf8 += utf8Of(cp);
+      want += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : gbkOf[cp];
+      if (rng() % 8 == 0) {  // a stray continuation byte
+        utf8 += '\x80';
+        want += '?';
+      }
+    }
+    ASSERT_EQ(utf8ToGbk(utf8), want) << ::testing::PrintToString(utf8);
+    // Cut inside its last character: one "?" for the piece left.
+    if (!utf8.empty() && static_cast<unsigned char>(utf8.back()) >= 0x80 && utf8.back() != '\x80' &&
+        want.back() != '?') {
+      const std::string cut = utf8.substr(0, utf8.size() - 1);
+      const std::string got = utf8ToGbk(cut);
+      EXPECT_EQ(got.back(), '?') << ::testing::PrintToString(cut);
+    }
+  }
 }
 
 // The UTF-16 of a UTF-8 text (well-formed, as gbkToUtf8 writes it).
