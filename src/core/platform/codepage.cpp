@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <mutex>
 
 namespace qlx {
@@ -253,34 +255,48 @@ void appendGbkUtf16(std::string_view gbk, std::u16string& out) {
   out.resize(static_cast<size_t>(to - out.data()));
 }
 
-std::string gbkToUtf8(std::string_view gbk) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
+size_t writeGbkAsUtf8(std::string_view gbk, char* out) {
   const GbkTable& table = gbkTable();
-  std::string out;
-  out.reserve(gbk.size() * 3 / 2);
+  const auto* from = reinterpret_cast<const unsigned char*>(gbk.data());
+  const size_t n = gbk.size();
+  char* to = out;
   size_t i = 0;
-  while (i < gbk.size()) {
-    size_t j = i;
-    while (j < gbk.size() && static_cast<unsigned char>(gbk[j]) < 0x80) ++j;
-    out.append(gbk.data() + i, j - i);
-    if (j >= gbk.size()) break;
-    i = j;
-    const auto c = static_cast<unsigned char>(gbk[i]);
-    if (!isGbkLead(c) || i + 1 >= gbk.size()) {
-      out.append(kReplacement);
-      ++i;
-      continue;
+  while (i < n) {
+    // ASCII as it is, eight bytes at a time while none has the high bit.
+    for (uint64_t w; i + 8 <= n; i += 8, to += 8) {
+      std::memcpy(&w, from + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      std::memcpy(to, &w, 8);
     }
-    const std::string_view ch = table.utf8(c, static_cast<unsigned char>(gbk[i + 1]));
-    if (!ch.empty()) {
-      out.append(ch);
-      i += 2;
-    } else {
-      out.append(kReplacement);
+    while (i < n && from[i] < 0x80) *to++ = static_cast<char>(from[i++]);
+    if (i >= n) break;
+    const unsigned char c = from[i];
+    const std::string_view ch =
+        isGbkLead(c) && i + 1 < n ? table.utf8(c, from[i + 1]) : std::string_view();
+    if (ch.empty()) {
+      // Not a character: U+FFFD, and the next byte is read afresh.
+      std::memcpy(to, "\xEF\xBF\xBD", 3);
+      to += 3;
       ++i;
+    } else {
+      std::memcpy(to, ch.data(), ch.size());
+      to += ch.size();
+      i += 2;
     }
   }
-  return out;
+  return static_cast<size_t>(to - out);
+}
+
+std::string gbkToUtf8(std::string_view gbk) {
+  // Written into room for the longest result first, so that the text gets
+  // only the room it needs.
+  constexpr size_t kOnStack = 1024;
+  if (gbk.size() <= kOnStack) {
+    char room[kOnStack * kUtf8PerGbkByte];
+    return std::string(room, writeGbkAsUtf8(gbk, room));
+  }
+  const std::unique_ptr<char[]> room(new char[gbk.size() * kUtf8PerGbkByte]);
+  return std::string(room.get(), writeGbkAsUtf8(gbk, room.get()));
 }
 
 }  // namespace qlx

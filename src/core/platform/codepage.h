@@ -14,6 +14,11 @@ namespace qlx {
 std::string utf8ToGbk(std::string_view utf8);
 std::string gbkToUtf8(std::string_view gbk);
 
+// gbkToUtf8 into a buffer with room for kUtf8PerGbkByte bytes per byte of
+// the text; returns how many it wrote.
+constexpr size_t kUtf8PerGbkByte = 3;
+size_t writeGbkAsUtf8(std::string_view gbk, char* out);
+
 // The UTF-16 of a GBK text, appended: the characters gbkToUtf8 gives, with
 // no UTF-8 in between (collation works on UTF-16).
 void appendGbkUtf16(std::string_view gbk, std::u16string& out);
