@@ -1,6 +1,7 @@
 #include "sort/row_keys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -12,9 +13,9 @@ namespace qlx {
 
 namespace {
 
-// Lists this long have their collation keys made on two threads: making
-// them is most of a sort's time.
-constexpr int kRowsForTwoThreads = 8192;
+// Columns with this many different texts have their collation keys made
+// on two threads: making them is most of a sort's time.
+constexpr size_t kGroupsForTwoThreads = 8192;
 
 // Cells lie scattered over the heap, so walking a column waits on memory
 // at every row; asking for the cells some rows ahead hides most of it. The
@@ -31,82 +32,141 @@ void appendNumberKey(int64_t v, std::string& out) {
   for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>(u >> shift));
 }
 
-// The collation keys of rows [first, last) of a column. A text met before
-// shares the key made for it: authors, categories and validity repeat over
-// thousands of rows, and a key costs far more than finding the text again.
-void appendTextKeys(const ListState& list, int column, int first, int last, ColumnKeys& out) {
-  CollationKeyMaker maker;
-  const auto count = static_cast<size_t>(last - first);
-  out.rows.reserve(out.rows.size() + count);
-  // Open addressing over the rows seen: each slot holds a row's index in
-  // out.rows plus one, 0 when free. At most half the slots are taken.
+// The rows of a column grouped by text: distinct[d] is the first row that
+// shows the d-th different text, and of[r] the group of row r. Authors,
+// categories and validity repeat over thousands of rows, and a key costs
+// far more than finding the text again.
+struct TextGroups {
+  std::vector<int> distinct;
+  std::vector<uint32_t> of;
+  // A table of the groups seen. A slot holds a group plus one (0 when
+  // free) and the upper half of its text's hash, so texts are compared
+  // only when their hashes agree. At most three slots in four are taken.
+  struct Slot {
+    uint32_t group = 0;
+    uint32_t tag = 0;
+  };
+  std::vector<Slot> table;
+};
+
+void groupTexts(const ListState& list, int column, TextGroups& g) {
+  const auto n = static_cast<size_t>(list.rowCount());
+  g.distinct.clear();
+  g.of.resize(n);
   size_t slots = 16;
-  while (slots < count * 2) slots *= 2;
-  std::vector<uint32_t> seen(slots, 0);
+  while (slots < n + n / 3) slots *= 2;
+  g.table.assign(slots, {});
+  // The slots lie anywhere: each is asked for a few rows ahead, the hashes
+  // of the rows between kept in a ring.
   const std::hash<std::string_view> hash;
-  const size_t base = out.rows.size();
-  for (int r = first; r < last; ++r) {
-    prefetchCell(list, r, column);
-    const std::string& text = list.cell(r, column);
-    size_t slot = hash(text) & (slots - 1);
-    for (; seen[slot] != 0; slot = (slot + 1) & (slots - 1)) {
-      const auto earlier = static_cast<int>(seen[slot] - 1);
-      if (list.cell(first + earlier, column) == text) break;
+  constexpr size_t kAheadSlot = 8;
+  size_t ring[kAheadSlot] = {};
+  auto hashOf = [&](size_t r) {
+    prefetchCell(list, static_cast<int>(r), column);
+    const size_t h = hash(list.cell(static_cast<int>(r), column));
+    __builtin_prefetch(&g.table[h & (slots - 1)]);
+    return h;
+  };
+  for (size_t r = 0; r < std::min(n, kAheadSlot); ++r) ring[r] = hashOf(r);
+  for (size_t r = 0; r < n; ++r) {
+    const size_t h = ring[r % kAheadSlot];
+    if (r + kAheadSlot < n) ring[r % kAheadSlot] = hashOf(r + kAheadSlot);
+    const std::string& text = list.cell(static_cast<int>(r), column);
+    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+    size_t slot = h & (slots - 1);
+    for (; g.table[slot].group != 0; slot = (slot + 1) & (slots - 1)) {
+      if (g.table[slot].tag != tag) continue;
+      const int earlier = g.distinct[g.table[slot].group - 1];
+      if (list.cell(earlier, column) == text) break;
     }
-    if (seen[slot] != 0) {
-      out.rows.push_back(out.rows[base + seen[slot] - 1]);
-      continue;
+    if (g.table[slot].group == 0) {
+      g.distinct.push_back(static_cast<int>(r));
+      g.table[slot] = {static_cast<uint32_t>(g.distinct.size()), tag};
     }
-    seen[slot] = static_cast<uint32_t>(r - first + 1);
-    const size_t offset = out.bytes.size();
-    const size_t size = maker.append(text, out.bytes);
-    out.rows.push_back({offset, size});
+    g.of[r] = g.table[slot].group - 1;
   }
 }
 
 ColumnKeys textKeys(const ListState& list, int column) {
-  const int n = list.rowCount();
-  ColumnKeys keys;
-  keys.bytes.reserve(static_cast<size_t>(n) * 32);
-  const int half = n / 2;
-  if (n < kRowsForTwoThreads || std::thread::hardware_concurrency() < 2) {
-    appendTextKeys(list, column, 0, n, keys);
-    return keys;
-  }
-  // The second half on a thread of its own; the list is only read meanwhile.
-  ColumnKeys second;
-  second.bytes.reserve(static_cast<size_t>(n - half) * 32);
-  bool done = false;
+  // Kept between sorts: on this machine's first touch every page of a new
+  // allocation costs as much as a few hundred keys.
+  // (A reference, so that the helper below reaches this thread's groups
+  // rather than a thread_local of its own.)
+  thread_local TextGroups groupsKept;
+  TextGroups& g = groupsKept;
+  groupTexts(list, column, g);
+  const size_t groups = g.distinct.size();
+  // The groups' keys in chunks that this thread and a helper take in turn
+  // until none is left, each into a buffer of its own: on a busy machine a
+  // helper that gets no processor soon leaves its share to this thread
+  // instead of holding it up.
+  constexpr size_t kChunk = 1024;
+  constexpr uint8_t kNobody = 0, kThisThread = 1, kHelper = 2;
+  const size_t chunks = (groups + kChunk - 1) / kChunk;
+  std::vector<ColumnKeys::Span> spans(groups);
+  std::vector<uint8_t> madeBy(chunks, kNobody);
+  std::string mine, theirs;
+  std::atomic<size_t> next{0};
+  auto make = [&](size_t c, CollationKeyMaker& maker, std::string& bytes) {
+    const size_t last = std::min(groups, (c + 1) * kChunk);
+    for (size_t d = c * kChunk; d < last; ++d) {
+      if (d + kAheadCell < last) __builtin_prefetch(&list.cell(g.distinct[d + kAheadCell], column));
+      if (d + kAheadText < last)
+        __builtin_prefetch(list.cell(g.distinct[d + kAheadText], column).data());
+      const size_t offset = bytes.size();
+      spans[d] = {offset, maker.append(list.cell(g.distinct[d], column), bytes)};
+    }
+  };
+  auto work = [&](std::string& bytes, uint8_t who) {
+    CollationKeyMaker maker;
+    bytes.reserve(groups * 32 / (who == kThisThread ? 1 : 2));
+    for (size_t c = next++; c < chunks; c = next++) {
+      make(c, maker, bytes);
+      madeBy[c] = who;
+    }
+  };
   std::thread helper;
-  try {
-    helper = std::thread([&] {
-      try {
-        appendTextKeys(list, column, half, n, second);
-        done = true;
-      } catch (const std::exception&) {
-        // Made below, on this thread.
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: everything on this thread.
+  if (groups >= kGroupsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    try {
+      helper = std::thread([&] {
+        try {
+          work(theirs, kHelper);
+        } catch (const std::exception&) {
+          // The chunk it was making is made again below.
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: everything on this thread.
+    }
   }
   {
-    // Joined however this thread's half ends.
+    // Joined however this thread's share ends.
     struct Joiner {
       std::thread& t;
       ~Joiner() {
         if (t.joinable()) t.join();
       }
     } joiner{helper};
-    appendTextKeys(list, column, 0, half, keys);
+    work(mine, kThisThread);
   }
-  if (!done) {
-    second = ColumnKeys{};
-    appendTextKeys(list, column, half, n, second);
+  CollationKeyMaker maker;
+  for (size_t c = 0; c < chunks; ++c) {
+    if (madeBy[c] != kNobody) continue;
+    make(c, maker, mine);
+    madeBy[c] = kThisThread;
   }
+  // The two buffers end to end, and every row pointed at its group's key.
+  ColumnKeys keys;
+  keys.bytes = std::move(mine);
   const size_t shift = keys.bytes.size();
-  keys.bytes += second.bytes;
-  for (ColumnKeys::Span s : second.rows) keys.rows.push_back({s.offset + shift, s.size});
+  keys.bytes += theirs;
+  keys.rows.resize(g.of.size());
+  for (size_t r = 0; r < g.of.size(); ++r) {
+    const size_t d = g.of[r];
+    ColumnKeys::Span s = spans[d];
+    if (madeBy[d / kChunk] == kHelper) s.offset += shift;
+    keys.rows[r] = s;
+  }
   return keys;
 }
 
@@ -194,7 +254,8 @@ ColumnKeys packKeys(const std::vector<PackedColumn>& columns) {
 
 std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {
   const size_t n = keys.rowCount();
-  std::vector<Entry> entries(n);
+  thread_local std::vector<Entry> entries;  // kept between sorts, as the groups
+  entries.resize(n);
   const auto* base = reinterpret_cast<const unsigned char*>(keys.bytes.data());
   for (size_t r = 0; r < n; ++r) {
     const ColumnKeys::Span s = keys.rows[r];
