@@ -275,8 +275,9 @@ size_t writeGbkAsUtf8(std::string_view gbk, char* out) {
         isGbkLead(c) && i + 1 < n ? table.utf8(c, from[i + 1]) : std::string_view();
     if (ch.empty()) {
       // Not a character: U+FFFD, and the next byte is read afresh.
-      std::memcpy(to, "\xEF\xBF\xBD", 3);
-      to += 3;
+      *to++ = '\xEF';
+      *to++ = '\xBF';
+      *to++ = '\xBD';
       ++i;
     } else {
       std::memcpy(to, ch.data(), ch.size());
