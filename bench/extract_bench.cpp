@@ -4,6 +4,9 @@
 //
 //   build-dir/bench/extract_bench [--benchmark_filter=...]
 //   QLX_BENCH_PAGES=2000 to use fewer pages.
+// Counters: grep_ms is the anchor's wall-clock time, ratio our time over
+// it; cpu_ms and grep_cpu_ms are the CPU times of both and cpu_ratio their
+// ratio, steadier than wall-clock times on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "workshop/mod_info.h"
 #include "workshop/page.h"
 #include "workshop/preview.h"
+#include "cpu_time.h"
 #include "quiet_port.h"
 
 namespace fs = std::filesystem;
@@ -160,7 +164,7 @@ struct Corpus {
   fs::path root;
   std::string runDir, content;
   int pages = 0;
-  double grepMs = 0, grepDetailsMs = 0;
+  double grepMs = 0, grepDetailsMs = 0, grepCpuMs = 0, grepDetailsCpuMs = 0;
   long long grepLines = 0;
 
   explicit Corpus(bool today = false) {
@@ -198,16 +202,21 @@ struct Corpus {
     }
     store.close();
   }
-  // grep over the same page files, page cache as warm as for the operation.
-  double timeGrep(const std::string& marker) {
+  // grep over the same page files, page cache as warm as for the operation;
+  // its CPU time goes to cpuMs.
+  double timeGrep(const std::string& marker, double& cpuMs) {
     const std::string cmd =
         "grep -rci '" + marker + "' '" + content + "' > '" + runDir + "/grep.out'";
     if (std::system(cmd.c_str()) != 0) return 0;
+    const double cpu0 = qlx::bench::childrenCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return 0;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpuMs = qlx::bench::childrenCpuMs() - cpu0;
+    return ms;
   }
-  void timeGrep() { grepMs = timeGrep("var session_id"); }
+  void timeGrep() { grepMs = timeGrep("var session_id", grepCpuMs); }
 };
 
 Corpus& corpus() {
@@ -228,14 +237,24 @@ void runOverCorpus(benchmark::State& st, void (*operation)(MainContext&), Corpus
   state.progress = false;
   qlx::bench::QuietPort port;
   MainContext ctx{state, port, c.runDir, nullptr, 0};
+  double ms = 0, cpuMs = 0;
   for (auto _ : st) {
     st.PauseTiming();
     c.freshIndex(state);
     st.ResumeTiming();
+    const double cpu0 = qlx::bench::processCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
     operation(ctx);
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpuMs += qlx::bench::processCpuMs() - cpu0;
   }
+  const double n = static_cast<double>(st.iterations());
   st.counters["pages"] = c.pages;
   st.counters["grep_ms"] = c.grepMs;
+  st.counters["grep_cpu_ms"] = c.grepCpuMs;
+  st.counters["cpu_ms"] = cpuMs / n;
+  if (c.grepMs > 0) st.counters["ratio"] = ms / n / c.grepMs;
+  if (c.grepCpuMs > 0) st.counters["cpu_ratio"] = cpuMs / n / c.grepCpuMs;
 }
 
 void BM_ExtractModInfo(benchmark::State& st) {
@@ -271,7 +290,8 @@ BENCHMARK(BM_ExtractModInfoTodaysLayout)
 // tags and date.
 void BM_ExtractCategories(benchmark::State& st) {
   Corpus& c = corpus();
-  if (c.grepDetailsMs == 0) c.grepDetailsMs = c.timeGrep("detailsStatsContainerRight");
+  if (c.grepDetailsMs == 0)
+    c.grepDetailsMs = c.timeGrep("detailsStatsContainerRight", c.grepDetailsCpuMs);
   MainState state;
   state.contentFolder = c.content;
   qlx::bench::QuietPort port;
@@ -287,6 +307,7 @@ void BM_ExtractCategories(benchmark::State& st) {
     st.SkipWithError("the pages gave no type or date");
   st.counters["pages"] = c.pages;
   st.counters["grep_ms"] = c.grepDetailsMs;
+  st.counters["grep_cpu_ms"] = c.grepDetailsCpuMs;
 }
 BENCHMARK(BM_ExtractCategories)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -303,6 +324,30 @@ void BM_CutsInMemory(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_CutsInMemory);
+
+// The same on a page of today's layout, which lacks the classic author and
+// title markers: the search reads the page to its end.
+void BM_CutsInMemoryTodaysLayout(benchmark::State& st) {
+  std::mt19937 rng(2);
+  const std::string page = makeTodayPage(rng, 3);
+  for (auto _ : st) benchmark::DoNotOptimize(page::modInfo(page));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_CutsInMemoryTodaysLayout);
+
+// The four cuts one by one on the same page: each reads it for its marker.
+void BM_CutsInMemoryTodaysLayoutOneByOne(benchmark::State& st) {
+  std::mt19937 rng(2);
+  const std::string page = makeTodayPage(rng, 3);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(page::isLive(page));
+    benchmark::DoNotOptimize(page::author(page));
+    benchmark::DoNotOptimize(page::name(page));
+    benchmark::DoNotOptimize(page::description(page));
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_CutsInMemoryTodaysLayoutOneByOne);
 
 }  // namespace
 

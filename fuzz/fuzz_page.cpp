@@ -62,9 +62,20 @@ void checkRequirements(std::string_view page) {
   }
 }
 
+// The same piece: found alike, and then the same bytes of the page.
+bool sameCut(const qlx::page::Found& a, const qlx::page::Found& b) {
+  if (a.found != b.found || a.references != b.references || a.line != b.line) return false;
+  return !a.found || a.line.empty() || a.line.data() == b.line.data();
+}
+
 void cut(std::string_view page) {
   using namespace qlx::page;
-  (void)isLive(page);
+  // Getting MOD information searches once for all four cuts: it must cut
+  // what each cut finds on its own.
+  const ModInfo info = modInfo(page);
+  if (info.live != isLive(page) || !sameCut(info.author, author(page)) ||
+      !sameCut(info.name, name(page)) || !sameCut(info.description, description(page)))
+    std::abort();
   for (Found (*f)(std::string_view) : {author, name, description, previewAddress}) {
     const Found r = f(page);
     checkInside(page, r.line);

@@ -1,6 +1,7 @@
 #include "app/list_state.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace qlx {
 
@@ -34,7 +35,18 @@ ListState& ListState::operator=(const ListState& other) {
   headerImages_ = other.headerImages_;
   headerImagesShown_ = other.headerImagesShown_;
   recordRowsValid_ = false;
+  textsChanged();
   return *this;
+}
+
+uint64_t ListState::textVersion() const {
+  // Numbers are handed out program-wide, so two lists never share one.
+  static std::atomic<uint64_t> last{0};
+  if (versionStale_) {
+    version_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    versionStale_ = false;
+  }
+  return version_;
 }
 
 int ListState::rowOfRecord(long long n) const {
@@ -86,6 +98,7 @@ void ListState::setCell(int row, int column, std::string text) {
   if (!validRow(row) || column < 0 || column >= columns_) return;
   rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = std::move(text);
   if (column == 0) recordRowsValid_ = false;
+  textsChanged();
   touch(row);
 }
 
@@ -95,12 +108,14 @@ int ListState::appendRow(std::vector<std::string> cells) {
   cells.resize(static_cast<size_t>(columns_));
   rows_.push_back(Row{std::move(cells), false, false});
   recordRowsValid_ = false;
+  textsChanged();
   return rowCount() - 1;
 }
 
 void ListState::clear() {
   rows_.clear();
   recordRowsValid_ = false;
+  textsChanged();
   const bool header = changes_.header;
   changes_ = Changes{};
   changes_.header = header;
@@ -155,6 +170,7 @@ void ListState::reorder(const std::vector<int>& newOrder) {
   for (int old : newOrder) moved.push_back(std::move(rows_[static_cast<size_t>(old)]));
   rows_ = std::move(moved);
   recordRowsValid_ = false;
+  textsChanged();
   changes_.reset = true;
 }
 
@@ -163,6 +179,8 @@ void ListState::keepMarkedRows() {
       std::remove_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.marked; });
   if (kept == rows_.end()) return;
   rows_.erase(kept, rows_.end());
+  recordRowsValid_ = false;
+  textsChanged();
   changes_.reset = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -79,6 +80,12 @@ class ListState {
   bool headerImagesShown() const { return headerImagesShown_; }
   void setHeaderImagesShown(bool on);
 
+  // A number for the list's texts as they stand: it changes whenever a cell
+  // is set, rows come or go or move, and no other list (a copy included)
+  // ever shows it. Marks, highlights and header images leave it alone.
+  // Whatever was made from the texts (sort keys) is good while it holds.
+  uint64_t textVersion() const;
+
   // A handle that can tell whether this list still exists.
   std::weak_ptr<ListState* const> handle() const { return self_; }
 
@@ -93,6 +100,7 @@ class ListState {
     bool highlighted = false;
   };
   void touch(int row);
+  void textsChanged() { versionStale_ = true; }
 
   int columns_;
   std::vector<Row> rows_;
@@ -101,6 +109,8 @@ class ListState {
   bool headerImagesShown_ = false;
   mutable std::unordered_map<long long, int> recordRows_;
   mutable bool recordRowsValid_ = false;
+  mutable uint64_t version_ = 0;
+  mutable bool versionStale_ = true;
   std::shared_ptr<ListState* const> self_ = std::make_shared<ListState* const>(this);
 };
 

@@ -1,6 +1,8 @@
 #include "export/csv_export.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "index/index_store.h"
@@ -12,9 +14,23 @@ namespace qlx {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Rows go to the file a megabyte at a time.
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+// The bytes that make a value quoted: comma, quote, CR and LF. Each is an
+// ASCII byte that no GBK character holds, so a GBK text needs quotes
+// exactly when its UTF-8 does.
+constexpr std::array<bool, 256> makeSpecialTable() {
+  std::array<bool, 256> t{};
+  t[','] = t['"'] = t['\r'] = t['\n'] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
 
 bool needsQuotes(std::string_view v) {
-  return v.find_first_of(",\"\r\n") != std::string_view::npos;
+  for (char c : v)
+    if (kSpecial[static_cast<unsigned char>(c)]) return true;
+  return false;
 }
 
 void appendValue(std::string& out, std::string_view v) {
@@ -32,7 +48,23 @@ void appendValue(std::string& out, std::string_view v) {
 
 std::string isoDate(const DateTime& dt) {
   if (dt.isNull()) return {};
-  char buf[40];
+  const auto two = [](int v) { return v >= 0 && v <= 99; };
+  if (dt.year >= 0 && dt.year <= 9999 && two(dt.month) && two(dt.day) && two(dt.hour) &&
+      two(dt.minute) && two(dt.second)) {
+    std::string t = "0000-00-00T00:00:00";
+    const auto put = [&](size_t at, int v, int digits) {
+      for (int k = digits - 1; k >= 0; --k, v /= 10)
+        t[at + static_cast<size_t>(k)] = static_cast<char>('0' + v % 10);
+    };
+    put(0, dt.year, 4);
+    put(5, dt.month, 2);
+    put(8, dt.day, 2);
+    put(11, dt.hour, 2);
+    put(14, dt.minute, 2);
+    put(17, dt.second, 2);
+    return t;
+  }
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", dt.year, dt.month, dt.day,
                 dt.hour, dt.minute, dt.second);
   return buf;
@@ -46,23 +78,58 @@ std::string csvValue(std::string_view utf8) {
   return out;
 }
 
-CsvWriter::CsvWriter(AtomicFileWriter& out) : out_(out) { out_.write(kByteOrderMark); }
+CsvWriter::CsvWriter(AtomicFileWriter& out) : out_(out), buffer_(kBufferBytes, '\0') {
+  std::memcpy(room(kByteOrderMark.size()), kByteOrderMark.data(), kByteOrderMark.size());
+  used_ += kByteOrderMark.size();
+}
 
-const std::string& CsvWriter::toUtf8(std::string_view gbk) {
-  scratch_ = gbkToUtf8(gbk);
-  return scratch_;
+char* CsvWriter::room(size_t n) {
+  if (buffer_.size() - used_ < n) {
+    finish();
+    if (buffer_.size() < n) buffer_.resize(n);
+  }
+  return buffer_.data() + used_;
+}
+
+void CsvWriter::finish() {
+  if (used_ == 0) return;
+  out_.write(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void CsvWriter::separate() {
+  if (!first_) {
+    *room(1) = ',';
+    ++used_;
+  }
+  first_ = false;
 }
 
 void CsvWriter::field(std::string_view utf8) {
-  if (!first_) row_.push_back(',');
-  first_ = false;
-  appendValue(row_, utf8);
+  separate();
+  std::string_view value = utf8;
+  if (needsQuotes(utf8)) {
+    scratch_.clear();
+    appendValue(scratch_, utf8);
+    value = scratch_;
+  }
+  std::memcpy(room(value.size()), value.data(), value.size());
+  used_ += value.size();
+}
+
+void CsvWriter::gbkField(std::string_view gbk) {
+  if (needsQuotes(gbk)) {
+    field(gbkToUtf8(gbk));
+    return;
+  }
+  // Converted straight into the buffer.
+  separate();
+  used_ += writeGbkAsUtf8(gbk, room(gbk.size() * kUtf8PerGbkByte));
 }
 
 void CsvWriter::endRow() {
-  row_.append("\r\n");
-  out_.write(row_);
-  row_.clear();
+  std::memcpy(room(2), "\r\n", 2);
+  used_ += 2;
   first_ = true;
 }
 
@@ -104,6 +171,7 @@ CsvExportResult exportIndexCsv(const std::string& indexPath, const std::string& 
   CsvWriter csv(file);
   for (const auto& title : indexCsvTitles()) csv.field(title);
   csv.endRow();
+  std::string description;
   store.forEachRecord([&](const IndexRecord& r) {
     csv.field(std::to_string(r.seq));
     csv.gbkField(r.code);
@@ -113,7 +181,9 @@ CsvExportResult exportIndexCsv(const std::string& indexPath, const std::string& 
     csv.field(r.gone ? "true" : "false");
     // Joined before the conversion: a double-byte character may straddle
     // two pieces.
-    csv.gbkField(r.description());
+    description.clear();
+    for (const auto& piece : r.desc) description += piece;
+    csv.gbkField(description);
     csv.gbkField(r.mainType);
     for (const auto& tag : r.tags) csv.gbkField(tag);
     csv.field(isoDate(r.updated));
@@ -121,6 +191,7 @@ CsvExportResult exportIndexCsv(const std::string& indexPath, const std::string& 
   });
   if (!store.error().empty()) return failWith(CsvExportResult::Failed, store.error());
   store.close();
+  csv.finish();
   if (!file.commit(overwrite)) {
     const bool exists = !overwrite && fileExists(csvPath);
     return failWith(exists ? CsvExportResult::TargetExists : CsvExportResult::Failed, file.error());
@@ -140,6 +211,7 @@ bool exportListCsv(const ListState& list, const std::vector<int>& columns,
       for (int c : columns) csv.gbkField(list.cell(r, c));
       csv.endRow();
     }
+    csv.finish();
     if (file.commit(true)) return true;
   }
   if (error) *error = file.error();

@@ -14,20 +14,28 @@ class AtomicFileWriter;
 // mark first (without it they read the file in the system's code page), rows
 // ended by CR LF, and a value quoted when it holds a comma, a quote, CR or LF,
 // its quotes doubled. The program's GBK texts are converted on the way out;
-// a byte that is not GBK becomes U+FFFD.
+// a byte that is not GBK becomes U+FFFD. Rows gather in a large buffer that
+// goes to the file in one piece when full and at finish().
 class CsvWriter {
  public:
   explicit CsvWriter(AtomicFileWriter& out);
+  CsvWriter(const CsvWriter&) = delete;
+  CsvWriter& operator=(const CsvWriter&) = delete;
 
   void field(std::string_view utf8);
-  void gbkField(std::string_view gbk) { field(toUtf8(gbk)); }
+  void gbkField(std::string_view gbk);
   void endRow();
+  // Writes what is gathered; before the file is committed.
+  void finish();
 
  private:
-  const std::string& toUtf8(std::string_view gbk);
+  // Room for n more bytes at the end of the buffer.
+  char* room(size_t n);
+  void separate();
 
   AtomicFileWriter& out_;
-  std::string row_;
+  std::string buffer_;
+  size_t used_ = 0;  // bytes of buffer_ that hold rows
   std::string scratch_;
   bool first_ = true;
 };

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <mutex>
 
 namespace qlx {
@@ -71,32 +73,76 @@ std::mutex& converterMutex() {
 
 }  // namespace
 
+namespace {
+
+// The GBK of each character below U+10000, asked of the converter the
+// first time the character is met and remembered: converting a page's
+// description through iconv costs more than all the cutting.
+class GbkOfCharacter {
+ public:
+  // Appends the GBK of one well-formed UTF-8 sequence of two bytes or
+  // more, "?" when GBK has no such character. Called under the lock.
+  void append(std::string_view sequence, std::string& out) {
+    const char32_t cp = codePoint(sequence);
+    if (cp >= 0x10000) {
+      if (!conv_.convert(sequence, out)) out.push_back('?');
+      return;
+    }
+    Entry& e = known_[cp];
+    if (e.size == 0) {
+      std::string gbk;
+      if (conv_.convert(sequence, gbk) && !gbk.empty() && gbk.size() <= sizeof e.bytes) {
+        e.size = static_cast<uint8_t>(gbk.size());
+        for (size_t k = 0; k < gbk.size(); ++k) e.bytes[k] = gbk[k];
+      } else {
+        e.size = kNone;
+      }
+    }
+    if (e.size == kNone) out.push_back('?');
+    else out.append(e.bytes, e.size);
+  }
+
+ private:
+  static char32_t codePoint(std::string_view u) {
+    const auto b = [&](size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(u[k]));
+    };
+    if (u.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (u.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+  static constexpr uint8_t kNone = 0xFF;  // GBK has no such character
+  struct Entry {
+    uint8_t size = 0;  // 0: not asked yet
+    char bytes[3] = {};
+  };
+  Converter conv_{"GBK", "UTF-8"};
+  Entry known_[0x10000];
+};
+
+}  // namespace
+
 std::string utf8ToGbk(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::lock_guard lock(converterMutex());
-  static Converter conv("GBK", "UTF-8");
+  static GbkOfCharacter characters;
+  // The converter is stateless: a text converts as its characters do one by
+  // one. ASCII stays as it is.
+  const size_t n = utf8.size();
   size_t i = 0;
-  while (i < utf8.size()) {
-    // The longest run of well-formed sequences goes to the converter in one
-    // piece; only a run it refuses is converted character by character.
+  while (i < n) {
     size_t j = i;
-    int len = 0;
-    while (j < utf8.size() && (len = utf8SequenceLength(utf8, j)) > 0)
-      j += static_cast<size_t>(len);
-    if (j > i) {
-      const std::string_view run = utf8.substr(i, j - i);
-      if (!conv.convert(run, out)) {
-        for (size_t k = 0; k < run.size();) {
-          const auto n = static_cast<size_t>(utf8SequenceLength(run, k));
-          if (n == 1) out.push_back(run[k]);
-          else if (!conv.convert(run.substr(k, n), out)) out.push_back('?');
-          k += n;
-        }
-      }
-      i = j;
+    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+    out.append(utf8.data() + i, j - i);
+    i = j;
+    if (i >= n) break;
+    const int len = utf8SequenceLength(utf8, i);
+    if (len > 0) {
+      characters.append(utf8.substr(i, static_cast<size_t>(len)), out);
+      i += static_cast<size_t>(len);
+      continue;
     }
-    if (i >= utf8.size()) break;
     // A malformed byte, or a sequence cut off by the end of the input.
     out.push_back('?');
     if (len < 0) break;
@@ -125,6 +171,8 @@ class GbkTable {
             out.size() <= sizeof e.bytes) {
           e.size = static_cast<unsigned char>(out.size());
           for (size_t k = 0; k < out.size(); ++k) e.bytes[k] = out[k];
+          codePoints_[index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
+              decode(out);
         }
       }
     }
@@ -135,6 +183,10 @@ class GbkTable {
     const Entry& e = entries_[index(lead, trail)];
     return {e.bytes, e.size};
   }
+  // The same character as a code point; 0 when they are not a GBK character.
+  char32_t codePoint(unsigned char lead, unsigned char trail) const {
+    return codePoints_[index(lead, trail)];
+  }
 
  private:
   struct Entry {
@@ -144,7 +196,21 @@ class GbkTable {
   static size_t index(unsigned char lead, unsigned char trail) {
     return static_cast<size_t>(lead - 0x81) * 256 + trail;
   }
+  // The code point of one well-formed UTF-8 sequence.
+  static char32_t decode(std::string_view u) {
+    const auto b = [&](size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(u[k]));
+    };
+    switch (u.size()) {
+      case 1: return b(0);
+      case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+      case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+      default:
+        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+  }
   Entry entries_[126 * 256];
+  char32_t codePoints_[126 * 256] = {};
 };
 
 const GbkTable& gbkTable() {
@@ -154,34 +220,84 @@ const GbkTable& gbkTable() {
 
 }  // namespace
 
-std::string gbkToUtf8(std::string_view gbk) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
+void appendGbkUtf16(std::string_view gbk, std::u16string& out) {
   const GbkTable& table = gbkTable();
-  std::string out;
-  out.reserve(gbk.size() * 3 / 2);
+  const size_t n = gbk.size();
+  // At most one unit per byte, or two for a pair of bytes: room for all of
+  // them at once, cut to what was written at the end.
+  const size_t start = out.size();
+  out.resize(start + n);
+  char16_t* to = out.data() + start;
+  const auto* from = reinterpret_cast<const unsigned char*>(gbk.data());
   size_t i = 0;
-  while (i < gbk.size()) {
-    size_t j = i;
-    while (j < gbk.size() && static_cast<unsigned char>(gbk[j]) < 0x80) ++j;
-    out.append(gbk.data() + i, j - i);
-    if (j >= gbk.size()) break;
-    i = j;
-    const auto c = static_cast<unsigned char>(gbk[i]);
-    if (!isGbkLead(c) || i + 1 >= gbk.size()) {
-      out.append(kReplacement);
+  while (i < n) {
+    const unsigned char c = from[i];
+    if (c < 0x80) {
+      *to++ = c;
       ++i;
       continue;
     }
-    const std::string_view ch = table.utf8(c, static_cast<unsigned char>(gbk[i + 1]));
-    if (!ch.empty()) {
-      out.append(ch);
+    // As in gbkToUtf8: a byte that does not start a character is U+FFFD
+    // and the next byte is read afresh.
+    const char32_t cp = isGbkLead(c) && i + 1 < n ? table.codePoint(c, from[i + 1]) : 0;
+    if (cp == 0) {
+      *to++ = u'\uFFFD';
+      ++i;
+    } else if (cp < 0x10000) {
+      *to++ = static_cast<char16_t>(cp);
       i += 2;
     } else {
-      out.append(kReplacement);
-      ++i;
+      *to++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      i += 2;
     }
   }
-  return out;
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+size_t writeGbkAsUtf8(std::string_view gbk, char* out) {
+  const GbkTable& table = gbkTable();
+  const auto* from = reinterpret_cast<const unsigned char*>(gbk.data());
+  const size_t n = gbk.size();
+  char* to = out;
+  size_t i = 0;
+  while (i < n) {
+    // ASCII as it is, eight bytes at a time while none has the high bit.
+    for (uint64_t w; i + 8 <= n; i += 8, to += 8) {
+      std::memcpy(&w, from + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      std::memcpy(to, &w, 8);
+    }
+    while (i < n && from[i] < 0x80) *to++ = static_cast<char>(from[i++]);
+    if (i >= n) break;
+    const unsigned char c = from[i];
+    const std::string_view ch =
+        isGbkLead(c) && i + 1 < n ? table.utf8(c, from[i + 1]) : std::string_view();
+    if (ch.empty()) {
+      // Not a character: U+FFFD, and the next byte is read afresh.
+      *to++ = '\xEF';
+      *to++ = '\xBF';
+      *to++ = '\xBD';
+      ++i;
+    } else {
+      std::memcpy(to, ch.data(), ch.size());
+      to += ch.size();
+      i += 2;
+    }
+  }
+  return static_cast<size_t>(to - out);
+}
+
+std::string gbkToUtf8(std::string_view gbk) {
+  // Written into room for the longest result first, so that the text gets
+  // only the room it needs.
+  constexpr size_t kOnStack = 1024;
+  if (gbk.size() <= kOnStack) {
+    char room[kOnStack * kUtf8PerGbkByte];
+    return std::string(room, writeGbkAsUtf8(gbk, room));
+  }
+  const std::unique_ptr<char[]> room(new char[gbk.size() * kUtf8PerGbkByte]);
+  return std::string(room.get(), writeGbkAsUtf8(gbk, room.get()));
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -19,6 +19,15 @@ std::string gbkToUtf8(std::string_view gbk);
 // "\x" and two hex digits ("\xFF123" for the bytes FF 31 32 33).
 std::string gbkEscaped(std::string_view utf8);
 
+// gbkToUtf8 into a buffer with room for kUtf8PerGbkByte bytes per byte of
+// the text; returns how many it wrote.
+constexpr size_t kUtf8PerGbkByte = 3;
+size_t writeGbkAsUtf8(std::string_view gbk, char* out);
+
+// The UTF-16 of a GBK text, appended: the characters gbkToUtf8 gives, with
+// no UTF-8 in between (collation works on UTF-16).
+void appendGbkUtf16(std::string_view gbk, std::u16string& out);
+
 // A program text written in UTF-8 in the source, as GBK bytes.
 inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,27 @@ int compareText(std::string_view gbkA, std::string_view gbkB);
 
 // A key whose plain byte order is the order of compareText. Sorting many
 // texts computes each key once instead of collating at every comparison.
+// A key never holds a zero byte.
 std::string collationKey(std::string_view gbkText);
+
+// Makes the keys of many texts one after another into one buffer, without
+// an allocation per text. Each maker has a collator of its own, so makers
+// on different threads work side by side; one maker is used by one thread
+// at a time.
+class CollationKeyMaker {
+ public:
+  CollationKeyMaker();
+  ~CollationKeyMaker();
+  CollationKeyMaker(const CollationKeyMaker&) = delete;
+  CollationKeyMaker& operator=(const CollationKeyMaker&) = delete;
+
+  // Appends the key of a GBK text (as collationKey makes it) to out and
+  // returns its length.
+  size_t append(std::string_view gbkText, std::string& out);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace qlx

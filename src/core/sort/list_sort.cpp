@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <numeric>
 
 #include "app/main_state.h"
 #include "index/record.h"
 #include "platform/codepage.h"
-#include "platform/collate.h"
 
 namespace qlx {
 
@@ -30,46 +28,14 @@ ListState* SortState::target() const {
 
 void SortState::setTarget(const ListState& list) { target_ = list.handle(); }
 
-void stableSortRows(const ListState& list, int column, KeyType type, bool ascending,
-                    std::vector<int>& order) {
-  const size_t n = static_cast<size_t>(list.rowCount());
-  if (type == KeyType::Text) {
-    // Each cell is collated once; the comparisons compare plain bytes.
-    std::vector<std::string> keys(n);
-    for (size_t r = 0; r < n; ++r) keys[r] = collationKey(list.cell(static_cast<int>(r), column));
-    if (ascending)
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
-      });
-    else
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return keys[static_cast<size_t>(b)] < keys[static_cast<size_t>(a)];
-      });
-    return;
-  }
-  std::vector<int64_t> keys(n);
-  for (size_t r = 0; r < n; ++r) {
-    const std::string& cell = list.cell(static_cast<int>(r), column);
-    keys[r] = type == KeyType::Date      ? dateKey(cell)
-              : type == KeyType::Decimal ? decimalKey(cell)
-                                         : integerKey(cell);
-  }
-  if (ascending)
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return compareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]) < 0;
-    });
-  else
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return compareKeys(keys[static_cast<size_t>(b)], keys[static_cast<size_t>(a)]) < 0;
-    });
-}
-
 namespace {
 
-std::vector<int> identity(int n) {
-  std::vector<int> order(static_cast<size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  return order;
+// Moves the rows into their sorted order; the keys kept for the list move
+// with them.
+void moveRows(SortState& sort, ListState& list, const std::vector<int>& order) {
+  const uint64_t before = list.textVersion();
+  list.reorder(order);
+  sort.keys.rowsMoved(before, list, order);
 }
 
 void moveArrow(SortState& sort, ListState& list, int column) {
@@ -91,9 +57,8 @@ void sortByColumn(SortState& sort, ListState& list, int column, KeyType type) {
   sort.ascending = !sort.ascending;
   sort.keyType = type;
   if (list.rowCount() == 0 || column < 0 || column >= list.columnCount()) return;
-  std::vector<int> order = identity(list.rowCount());
-  stableSortRows(list, column, type, sort.ascending, order);
-  list.reorder(order);
+  const auto keys = sort.keys.keys(list, column, type);
+  moveRows(sort, list, sortedOrder(*keys, sort.ascending));
   moveArrow(sort, list, column);
 }
 
@@ -110,17 +75,26 @@ void columnHeaderClicked(SortState& sort, ListState& list, int column, const Col
 
 void sortByKeys(SortState& sort, ListState& list, const std::vector<SortKey>& keys) {
   if (list.rowCount() == 0 || keys.empty()) return;
-  std::vector<int> order = identity(list.rowCount());
-  bool moved = false;
-  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-    if (key->column < 0 || key->column >= list.columnCount()) continue;
-    sort.ascending = key->ascending;
-    sort.keyType = key->type;
-    // Each pass sorts the rows in the order the previous pass left them.
-    stableSortRows(list, key->column, key->type, key->ascending, order);
-    moved = true;
+  // One key per row made of the columns' keys, the first key's column
+  // first: the order stable passes from the last key to the first would
+  // give, in one sort.
+  std::vector<std::shared_ptr<const ColumnKeys>> held;
+  std::vector<PackedColumn> columns;
+  for (const SortKey& key : keys) {
+    if (key.column < 0 || key.column >= list.columnCount()) continue;
+    held.push_back(sort.keys.keys(list, key.column, key.type));
+    columns.push_back({held.back().get(), key.ascending});
+    if (columns.size() == 1) {
+      sort.ascending = key.ascending;
+      sort.keyType = key.type;
+    }
   }
-  if (moved) list.reorder(order);
+  if (columns.empty()) return;
+  if (columns.size() == 1) {
+    moveRows(sort, list, sortedOrder(*columns.front().keys, columns.front().ascending));
+    return;
+  }
+  moveRows(sort, list, sortedOrder(packKeys(columns), true));
 }
 
 }  // namespace qlx

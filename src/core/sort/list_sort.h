@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/list_state.h"
+#include "sort/row_keys.h"
 #include "sort/sort_keys.h"
 
 namespace qlx {
@@ -27,6 +28,8 @@ class SortState {
   bool ascending = false;  // the direction of the next comparison
   KeyType keyType = KeyType::Text;
   int lastColumn = 0;  // the column whose header took the arrow last
+  // Keys of the columns sorted lately, good until their list's texts change.
+  SortKeyCache keys;
 
   ListState* target() const;
   void setTarget(const ListState& list);
@@ -58,10 +61,5 @@ struct SortKey {
 // key from the last key to the first. Afterwards `ascending` holds the first
 // key's direction. Keys outside the list's columns are left out.
 void sortByKeys(SortState& sort, ListState& list, const std::vector<SortKey>& keys);
-
-// One stable pass: `order` holds row indices of the list in their present
-// order and is sorted by the rows' cells in the column.
-void stableSortRows(const ListState& list, int column, KeyType type, bool ascending,
-                    std::vector<int>& order);
 
 }  // namespace qlx

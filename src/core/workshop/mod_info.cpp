@@ -56,19 +56,21 @@ void extractModInfo(MainContext& ctx) {
     // The row showing record k: after a sort it is not row k - 1.
     const int row = list.rowOfRecord(k);
 
-    // Each value goes to its list cell first, then to its field.
-    const bool live = page::isLive(page);
+    // Each value goes to its list cell first, then to its field. The page
+    // is searched once for all four.
+    const page::ModInfo info = page::modInfo(page);
+    const bool live = info.live;
     list.setCell(row, field::kGone - 1, live ? kLive : kGone);
     store.writeField(field::kGone, !live);
 
-    const page::Found author = page::author(page);
+    const page::Found& author = info.author;
     std::string authorText = author.found ? pieceText(author) : std::string();
     list.setCell(row, field::kAuthor - 1, authorText);
     store.writeField(field::kAuthor, std::move(authorText));
 
     // A name or description already present is never replaced.
     if (needName) {
-      const page::Found name = page::name(page);
+      const page::Found& name = info.name;
       if (name.found) {
         std::string text = pieceText(name);
         list.setCell(row, field::kName - 1, text);
@@ -76,7 +78,7 @@ void extractModInfo(MainContext& ctx) {
       }
     }
     if (needDescription) {
-      const page::Found desc = page::description(page);
+      const page::Found& desc = info.description;
       if (desc.found) {
         const auto pieces = splitDescription(utf8ToGbk(desc.line));
         for (int i = 0; i < field::kDescCount; ++i) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qlx::page {
 namespace {
 
@@ -155,20 +159,24 @@ std::string_view trimLeft(std::string_view s) {
 }
 
 // Today's author: the creator's name on the line after the first
-// friendBlockContent that follows the creators block.
-Found currentAuthor(std::string_view page) {
-  const size_t block = creatorsMarker().findIn(page);
-  if (block == npos) return {};
-  const size_t content = friendContentMarker().findIn(page, block);
+// friendBlockContent that follows the creators block (content: where that
+// friendBlockContent starts).
+Found currentAuthorAt(std::string_view page, size_t content) {
   if (content == npos) return {};
   const std::string_view line = trimLeft(nextLine(page, lineAt(page, content)));
   if (line.size() < 4 || findNoCase(line.substr(line.size() - 4), "<br>") != 0) return {};
   return {true, line.substr(0, line.size() - 4), true};
 }
 
+// The first friendBlockContent at or after the first creators block.
+size_t currentAuthorContent(std::string_view page) {
+  const size_t block = creatorsMarker().findIn(page);
+  if (block == npos) return npos;
+  return friendContentMarker().findIn(page, block);
+}
+
 // Today's name: the text of the workshopItemTitle div, on its line.
-Found currentName(std::string_view page) {
-  const size_t at = itemTitleMarker().findIn(page);
+Found currentNameAt(std::string_view page, size_t at) {
   if (at == npos) return {};
   const std::string_view line = lineAt(page, at);
   const size_t start =
@@ -245,29 +253,152 @@ std::string decodeReferences(std::string_view t) {
   return out;
 }
 
-Found author(std::string_view page) {
-  Found f = firstLineContaining(page, authorMarker());
-  if (!f.found) return currentAuthor(page);
+namespace {
+
+// The cuts from where their markers stand (npos: not in the page).
+Found classicAuthorAt(std::string_view page, size_t at) {
+  if (at == npos) return {};
+  Found f{true, lineAt(page, at)};
   const auto len = static_cast<long long>(f.line.size());
   const long long p = position(f.line, appIdMarker());
   f.line = bytes(f.line, p + 14, len - 16);
   return f;
 }
 
-Found name(std::string_view page) {
-  Found f = firstLineContaining(page, titleMarker());
-  if (!f.found) return currentName(page);
+Found classicNameAt(std::string_view page, size_t at) {
+  if (at == npos) return {};
+  Found f{true, lineAt(page, at)};
   f.line = bytes(f.line, 26, static_cast<long long>(f.line.size()) - 8);
   return f;
 }
 
-Found description(std::string_view page) {
-  Found f = firstLineContaining(page, detailMarker());
-  if (!f.found) return f;
+Found descriptionAt(std::string_view page, size_t at) {
+  if (at == npos) return {};
+  Found f{true, lineAt(page, at)};
   const std::string_view text = nextLine(page, nextLine(page, f.line));
   const long long q = position(text, quoteCloseMarker());
   f.line = bytes(text, q + 2, static_cast<long long>(text.size()) - 6);
   return f;
+}
+
+}  // namespace
+
+Found author(std::string_view page) {
+  const size_t at = authorMarker().findIn(page);
+  if (at != npos) return classicAuthorAt(page, at);
+  return currentAuthorAt(page, currentAuthorContent(page));
+}
+
+Found name(std::string_view page) {
+  const size_t at = titleMarker().findIn(page);
+  if (at != npos) return classicNameAt(page, at);
+  return currentNameAt(page, itemTitleMarker().findIn(page));
+}
+
+Found description(std::string_view page) {
+  return descriptionAt(page, detailMarker().findIn(page));
+}
+
+namespace {
+
+// The markers of getting MOD information and where each first stands.
+// Every one but the session marker starts with "<"; those of the divs go
+// on with `div class="` and are told apart by the next byte.
+struct InfoMarkers {
+  size_t session = npos, linkAuthor = npos, title = npos, detail = npos;
+  size_t itemTitle = npos, creators = npos;
+  size_t friendContent = npos;  // the first one at or after creators
+  bool classicComplete() const {
+    return session != npos && linkAuthor != npos && title != npos && detail != npos;
+  }
+};
+
+bool markerAt(std::string_view page, size_t i, const Marker& m) {
+  const std::string_view t = m.text();
+  if (page.size() - i < t.size()) return false;
+  for (size_t k = 0; k < t.size(); ++k)
+    if (fold(page[i + k]) != fold(t[k])) return false;
+  return true;
+}
+
+// Takes note of the markers that start at byte i, as far as they are
+// still wanted.
+inline void noteMarkersAt(std::string_view page, size_t i, InfoMarkers& m) {
+  const uint8_t c = fold(page[i]);
+  if (c == 'v') {
+    if (m.session == npos && markerAt(page, i, sessionMarker())) m.session = i;
+    return;
+  }
+  if (c != '<' || page.size() - i < 13) return;
+  const uint8_t kind = fold(page[i + 12]);
+  if (fold(page[i + 1]) == 't') {
+    if (m.title == npos && markerAt(page, i, titleMarker())) m.title = i;
+  } else if (page[i + 11] == '"') {
+    if (kind == 'l') {
+      if (m.linkAuthor == npos && markerAt(page, i, authorMarker())) m.linkAuthor = i;
+    } else if (kind == 'd') {
+      if (m.detail == npos && markerAt(page, i, detailMarker())) m.detail = i;
+    } else if (kind == 'w') {
+      if (m.itemTitle == npos && markerAt(page, i, itemTitleMarker())) m.itemTitle = i;
+    } else if (kind == 'c') {
+      if (m.creators == npos && markerAt(page, i, creatorsMarker())) m.creators = i;
+    } else if (kind == 'f') {
+      if (m.creators != npos && m.friendContent == npos && markerAt(page, i, friendContentMarker()))
+        m.friendContent = i;
+    }
+  }
+}
+
+// One pass over the page. Bytes are looked at 16 at a time for the few
+// that can start a marker: "<" with `"` 11 bytes on (a div with a class)
+// or a blank 12 bytes on (the title), or "v" with " s" 3 bytes on; only
+// those are compared with the markers. The pass ends early once every
+// classic marker was found, since today's are then not consulted.
+InfoMarkers findInfoMarkers(std::string_view page) {
+  InfoMarkers m;
+  const size_t n = page.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Each block reads 16 bytes from i and from i + 3, 4, 11 and 12.
+  const __m128i lt = _mm_set1_epi8('<'), quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' '),
+                v = _mm_set1_epi8('v'), s = _mm_set1_epi8('s'), lower = _mm_set1_epi8(0x20);
+  auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+  for (; i + 16 + 12 <= n; i += 16) {
+    const __m128i b0 = at(i);
+    const __m128i open = _mm_cmpeq_epi8(b0, lt);
+    const __m128i div = _mm_and_si128(open, _mm_cmpeq_epi8(at(i + 11), quote));
+    const __m128i title = _mm_and_si128(open, _mm_cmpeq_epi8(at(i + 12), blank));
+    const __m128i var =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(b0, lower), v),
+                      _mm_and_si128(_mm_cmpeq_epi8(at(i + 3), blank),
+                                    _mm_cmpeq_epi8(_mm_or_si128(at(i + 4), lower), s)));
+    auto bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(div, title), var)));
+    while (bits != 0) {
+      noteMarkersAt(page, i + static_cast<size_t>(__builtin_ctz(bits)), m);
+      bits &= bits - 1;
+    }
+    if (m.classicComplete()) return m;
+  }
+#endif
+  for (; i < n && !m.classicComplete(); ++i) {
+    if (p[i] == '<' || (p[i] | 0x20) == 'v') noteMarkersAt(page, i, m);
+  }
+  return m;
+}
+
+}  // namespace
+
+ModInfo modInfo(std::string_view page) {
+  const InfoMarkers m = findInfoMarkers(page);
+  ModInfo info;
+  info.live = m.session != npos;
+  info.author = m.linkAuthor != npos ? classicAuthorAt(page, m.linkAuthor)
+                                     : currentAuthorAt(page, m.friendContent);
+  info.name = m.title != npos ? classicNameAt(page, m.title) : currentNameAt(page, m.itemTitle);
+  info.description = descriptionAt(page, m.detail);
+  return info;
 }
 
 Found previewAddress(std::string_view page) {

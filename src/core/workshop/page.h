@@ -95,6 +95,16 @@ Found name(std::string_view page);
 // line, the bytes after its first "\">" up to its last 6 bytes. Missing
 // lines read as empty.
 Found description(std::string_view page);
+// The four cuts of getting MOD information, from one pass over the page
+// that finds every marker they look for at once: the same results as
+// isLive, author, name and description, in a fraction of their time on a
+// page that lacks the classic markers (each of them would read it whole).
+struct ModInfo {
+  bool live = false;
+  Found author, name, description;
+};
+ModInfo modInfo(std::string_view page);
+
 // Preview address: bytes 29 to L-20 of the first line that starts with
 // the image_src link text. Today's pages indent that line; the address is
 // then the link up to and including the "/" before its "?".

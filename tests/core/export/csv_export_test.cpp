@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sys/wait.h>
 
 #include "export/csv_export.h"
@@ -226,6 +227,120 @@ TEST(ListCsv, WritesTheChosenColumnsInTheirOrder) {
   std::string error;
   EXPECT_FALSE(exportListCsv(list, {0}, {"A"}, dir.file("no/folder.csv"), &error));
   EXPECT_FALSE(error.empty());
+}
+
+// The exports as they were first written, value by value: each value
+// converted to UTF-8 on its own and quoted when it must be, a row at a
+// time. The buffered writer must give exactly these bytes.
+std::string valueByValue(const std::vector<std::vector<std::string>>& gbkRows,
+                         const std::vector<std::string>& utf8Titles) {
+  std::string out = kBom;
+  auto row = [&](const std::vector<std::string>& values) {
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + csvValue(values[i]);
+    out += "\r\n";
+  };
+  row(utf8Titles);
+  for (const auto& gbkRow : gbkRows) {
+    std::vector<std::string> values;
+    for (const auto& v : gbkRow) values.push_back(gbkToUtf8(v));
+    row(values);
+  }
+  return out;
+}
+
+// Values from every corner: separators, quotes and line breaks, Chinese
+// and bytes that are not GBK (a lead byte before a quote included), long
+// runs of ASCII, and the empty value.
+std::string randomValue(std::mt19937& rng) {
+  static const std::vector<std::string> pieces = {G("名称"),
+                                                  G("青岚匣"),
+                                                  ",",
+                                                  "\"",
+                                                  "\r",
+                                                  "\n",
+                                                  "\r\n",
+                                                  "\x80",
+                                                  "\xFF",
+                                                  "\x81\"",
+                                                  "\x81",
+                                                  std::string(1, '\0'),
+                                                  "plain ascii text ",
+                                                  "x",
+                                                  std::string(300, 'd'),
+                                                  G("，")};
+  std::string v;
+  for (int k = static_cast<int>(rng() % 6); k > 0; --k) v += pieces[rng() % pieces.size()];
+  return v;
+}
+
+std::string isoDateText(const DateTime& d) {
+  if (d.isNull()) return "";
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  return buf;
+}
+
+// Over a megabyte of output, so the writer's buffer fills several times.
+TEST(IndexCsv, SameBytesAsValueByValue) {
+  TempDir dir;
+  const std::string index = dir.file("DOZevu.edb"), out = dir.file("out.csv");
+  ASSERT_TRUE(IndexStore::create(index));
+  IndexStore store;
+  ASSERT_TRUE(store.open(index));
+  const std::vector<DateTime> dates = {{},
+                                       {2015, 3, 24, 20, 0, 5},
+                                       {1, 1, 1, 0, 0, 0},
+                                       {9999, 12, 31, 23, 59, 59},
+                                       {2016, 2, 29, 7, 8, 9}};
+  std::mt19937 rng(17);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> dateTexts;
+  for (int k = 1; k <= 700; ++k) {
+    IndexRecord r;
+    r.seq = k % 50 == 0 ? -k : k;
+    r.code = std::to_string(1000000 + k);
+    r.name = randomValue(rng);
+    r.author = randomValue(rng);
+    r.imageUrl = randomValue(rng);
+    r.gone = rng() % 2;
+    std::string description = randomValue(rng) + std::string(1000 + rng() % 1000, 'q');
+    for (int n = static_cast<int>(rng() % 8); n > 0; --n) description += randomValue(rng);
+    r.desc = splitDescription(description);
+    r.mainType = randomValue(rng);
+    for (auto& t : r.tags) t = randomValue(rng);
+    r.updated = dates[rng() % dates.size()];
+    store.addFullRecord(r);
+    rows.push_back({std::to_string(r.seq), r.code, r.name, r.author, r.imageUrl,
+                    r.gone ? "true" : "false", r.description(), r.mainType, r.tags[0], r.tags[1],
+                    r.tags[2], isoDateText(r.updated)});
+  }
+  store.close();
+  ASSERT_EQ(exportIndexCsv(index, out, false), CsvExportResult::Ok);
+  const std::string bytes = readAll(out);
+  EXPECT_GT(bytes.size(), size_t{1} << 20);
+  EXPECT_TRUE(bytes == valueByValue(rows, indexCsvTitles()));
+}
+
+// A list's cells as shown, one of them larger than the writer's buffer.
+TEST(ListCsv, SameBytesAsValueByValue) {
+  TempDir dir;
+  std::mt19937 rng(23);
+  ListState list(3);
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < 500; ++r) {
+    std::vector<std::string> cells = {randomValue(rng), randomValue(rng), randomValue(rng)};
+    if (r == 250) cells[1] = std::string(3 << 20, 'z') + G("长");
+    list.appendRow(cells);
+    rows.push_back({cells[2], cells[0]});
+  }
+  const std::string out = dir.file("list.csv");
+  ASSERT_TRUE(exportListCsv(list, {2, 0}, {"C", "A,\"B\""}, out));
+  EXPECT_TRUE(readAll(out) == valueByValue(rows, {"C", "A,\"B\""}));
+  rows.clear();
+  for (int r = 0; r < list.rowCount(); ++r) rows.push_back({list.cell(r, 1)});
+  ASSERT_TRUE(exportListCsv(list, {1}, {"B"}, out));
+  EXPECT_TRUE(readAll(out) == valueByValue(rows, {"B"}));
 }
 
 // The streaming writer: nothing appears under the target's name before the

@@ -199,6 +199,19 @@ TEST(RecordRows, FoundAfterSortsAndAtOnceInRecordOrder) {
   list.setCell(0, 0, "7");
   EXPECT_EQ(list.rowOfRecord(7), 0);
   EXPECT_EQ(list.rowOfRecord(3), -1);
+
+  // Only the marked rows kept: the rows that remain are found where they
+  // now stand, the others not at all.
+  ListState marked = listOf({"a", "b", "c", "d"});
+  marked.reorder({3, 2, 1, 0});
+  EXPECT_EQ(marked.rowOfRecord(1), 3);
+  marked.setMarked(1, true);
+  marked.setMarked(3, true);
+  marked.keepMarkedRows();
+  EXPECT_EQ(marked.rowOfRecord(3), 0);
+  EXPECT_EQ(marked.rowOfRecord(1), 1);
+  EXPECT_EQ(marked.rowOfRecord(4), -1);
+  EXPECT_EQ(marked.rowOfRecord(2), -1);
 }
 
 TEST(SortTarget, ForgottenWhenItsListIsDestroyed) {

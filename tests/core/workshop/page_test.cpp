@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 #include <string>
 
 #include "platform/codepage.h"
 #include "workshop/page.h"
+#include "workshop/workshop_fixture.h"
 
 namespace qlx {
 namespace {
@@ -206,6 +208,112 @@ TEST(PageCut, ValidityNeedsTheSessionMarkerAnywhere) {
   EXPECT_TRUE(page::isLive("\xE4\xB8var session_id"));
   EXPECT_FALSE(page::isLive("var session id"));
   EXPECT_FALSE(page::isLive(""));
+}
+
+// The same piece of the same page: found alike and, when found, the very
+// same bytes of it.
+void expectSameCut(const page::Found& oneByOne, const page::Found& onePass,
+                   const std::string& what) {
+  EXPECT_EQ(oneByOne.found, onePass.found) << what;
+  EXPECT_EQ(oneByOne.references, onePass.references) << what;
+  EXPECT_EQ(oneByOne.line, onePass.line) << what;
+  if (oneByOne.found && onePass.found && !oneByOne.line.empty()) {
+    EXPECT_EQ(oneByOne.line.data(), onePass.line.data()) << what;
+  }
+}
+
+void expectOnePassAsEachCut(const std::string& page, const std::string& what) {
+  const page::ModInfo info = page::modInfo(page);
+  EXPECT_EQ(info.live, page::isLive(page)) << what;
+  expectSameCut(page::author(page), info.author, what + ": author");
+  expectSameCut(page::name(page), info.name, what + ": name");
+  expectSameCut(page::description(page), info.description, what + ": description");
+}
+
+// Getting MOD information searches the page once for every marker; that
+// must cut exactly what each cut finds on its own. Pages are made of the
+// markers in any letter case, their near misses, and what surrounds them,
+// in random order and cut off anywhere (near the end the search goes byte
+// by byte).
+TEST(PageCut, OnePassCutsAsEachCutAlone) {
+  const std::vector<std::string> pieces = {"var session_id",
+                                           "VAR SESSION_ID",
+                                           "var session_i",
+                                           "var  session_id",
+                                           "v",
+                                           kTitle,
+                                           "<TITLE>steam workshop :: ",
+                                           "<title>Steam Workshop::",
+                                           "<title>",
+                                           kAuthorLine,
+                                           "<DIV class=\"LinkAuthor\">",
+                                           "<div class=\"linkAuthor\"",
+                                           kApp,
+                                           kDetail,
+                                           "<div class=\"detailbox altfooter\">",
+                                           "<div class=\"detailBox\">",
+                                           "<div class=\"workshopItemTitle\">",
+                                           "<div class=\"WORKSHOPITEMTITLE\">",
+                                           "</div>",
+                                           "<div class=\"creatorsBlock\">",
+                                           "<div class=\"friendBlockContent\">",
+                                           "<div class=\"friendBlock\">",
+                                           "<br>",
+                                           "<BR>",
+                                           "\">",
+                                           "<div class=\"",
+                                           "<",
+                                           "\"",
+                                           "\n",
+                                           "\r\n",
+                                           "\r",
+                                           "\t",
+                                           " ",
+                                           "x",
+                                           "Tom",
+                                           "\xE5\x90\x8D",
+                                           "\xC3",
+                                           std::string(1, '\0'),
+                                           std::string(40, 'a'),
+                                           k16};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string page;
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) page += pieces[rng() % pieces.size()];
+    if (rng() % 4 == 0 && !page.empty()) page.resize(rng() % page.size());
+    expectOnePassAsEachCut(page, "round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Whole pages of both layouts, their markers shifted over every place
+// within a block of the search.
+TEST(PageCut, OnePassCutsWholePagesAsEachCutAlone) {
+  test::PageParts parts;
+  parts.name = "名称 & Name";
+  const std::string classic = test::makePage(parts);
+  parts.live = false;
+  const std::string gone = test::makePage(parts);
+  const std::string today =
+      "<html>\n\t\t<title>Steam Workshop::A &amp; B</title>\n\t\tvar SESSION_ID = 'x';\n"
+      "\t\t\t<div class=\"workshopItemTitle\">A &amp; B</div>\n"
+      "\t<div class=\"friendBlockContent\">\n\t\tNot him<br>\n"
+      "\t<div class=\"creatorsBlock\">\n\t\t\t<div class=\"friendBlockContent\">\n\t\t\t\tDovic<br>\n"
+      "\t\t\t<div class=\"detailBox altFooter\">\n\t\t\t\t<div>Description</div>\n"
+      "\t\t\t\t<div class=\"workshopItemDescription\">Hello<br>World</div>\n</html>\n";
+  for (const auto& [what, page] :
+       {std::pair{"classic", classic}, {"gone", gone}, {"today", today}}) {
+    for (size_t shift = 0; shift < 40; ++shift) {
+      const std::string shifted = std::string(shift, ' ') + page;
+      expectOnePassAsEachCut(shifted, std::string(what) + " shifted by " + std::to_string(shift));
+    }
+  }
+  const page::ModInfo info = page::modInfo(today);
+  EXPECT_TRUE(info.live);
+  EXPECT_EQ(page::decodeReferences(info.name.line), "A & B");
+  EXPECT_EQ(info.author.line, "Dovic");
+  EXPECT_EQ(info.description.line, "Hello<br>World");
+  EXPECT_FALSE(page::modInfo(gone).live);
 }
 
 // Pieces are cut on UTF-8 bytes and may end or start inside a character, or

@@ -1,0 +1,319 @@
+#include "sort/row_keys.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
+
+#include "platform/collate.h"
+
+namespace qlx {
+
+namespace {
+
+// Columns with this many different texts have their collation keys made
+// on two threads: making them is most of a sort's time.
+constexpr size_t kGroupsForTwoThreads = 8192;
+
+// Cells lie scattered over the heap, so walking a column waits on memory
+// at every row; asking for the cells some rows ahead hides most of it. The
+// cell's text itself is asked for a little later, once the cell is there.
+constexpr int kAheadCell = 16, kAheadText = 8;
+inline void prefetchCell(const ListState& list, int row, int column) {
+  if (row + kAheadCell < list.rowCount()) __builtin_prefetch(&list.cell(row + kAheadCell, column));
+  if (row + kAheadText < list.rowCount())
+    __builtin_prefetch(list.cell(row + kAheadText, column).data());
+}
+
+void appendNumberKey(int64_t v, std::string& out) {
+  const uint64_t u = static_cast<uint64_t>(v) ^ (uint64_t{1} << 63);
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>(u >> shift));
+}
+
+// The rows of a column grouped by text: distinct[d] is the first row that
+// shows the d-th different text, and of[r] the group of row r. Authors,
+// categories and validity repeat over thousands of rows, and a key costs
+// far more than finding the text again.
+struct TextGroups {
+  std::vector<int> distinct;
+  std::vector<uint32_t> of;
+  // A table of the groups seen. A slot holds a group plus one (0 when
+  // free) and the upper half of its text's hash, so texts are compared
+  // only when their hashes agree. At most three slots in four are taken.
+  struct Slot {
+    uint32_t group = 0;
+    uint32_t tag = 0;
+  };
+  std::vector<Slot> table;
+};
+
+void groupTexts(const ListState& list, int column, TextGroups& g) {
+  const auto n = static_cast<size_t>(list.rowCount());
+  g.distinct.clear();
+  g.of.resize(n);
+  size_t slots = 16;
+  while (slots < n + n / 3) slots *= 2;
+  g.table.assign(slots, {});
+  // The slots lie anywhere: each is asked for a few rows ahead, the hashes
+  // of the rows between kept in a ring.
+  const std::hash<std::string_view> hash;
+  constexpr size_t kAheadSlot = 8;
+  size_t ring[kAheadSlot] = {};
+  auto hashOf = [&](size_t r) {
+    prefetchCell(list, static_cast<int>(r), column);
+    const size_t h = hash(list.cell(static_cast<int>(r), column));
+    __builtin_prefetch(&g.table[h & (slots - 1)]);
+    return h;
+  };
+  for (size_t r = 0; r < std::min(n, kAheadSlot); ++r) ring[r] = hashOf(r);
+  for (size_t r = 0; r < n; ++r) {
+    const size_t h = ring[r % kAheadSlot];
+    if (r + kAheadSlot < n) ring[r % kAheadSlot] = hashOf(r + kAheadSlot);
+    const std::string& text = list.cell(static_cast<int>(r), column);
+    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+    size_t slot = h & (slots - 1);
+    for (; g.table[slot].group != 0; slot = (slot + 1) & (slots - 1)) {
+      if (g.table[slot].tag != tag) continue;
+      const int earlier = g.distinct[g.table[slot].group - 1];
+      if (list.cell(earlier, column) == text) break;
+    }
+    if (g.table[slot].group == 0) {
+      g.distinct.push_back(static_cast<int>(r));
+      g.table[slot] = {static_cast<uint32_t>(g.distinct.size()), tag};
+    }
+    g.of[r] = g.table[slot].group - 1;
+  }
+}
+
+ColumnKeys textKeys(const ListState& list, int column) {
+  // Kept between sorts: on this machine's first touch every page of a new
+  // allocation costs as much as a few hundred keys.
+  // (A reference, so that the helper below reaches this thread's groups
+  // rather than a thread_local of its own.)
+  thread_local TextGroups groupsKept;
+  TextGroups& g = groupsKept;
+  groupTexts(list, column, g);
+  const size_t groups = g.distinct.size();
+  // The groups' keys in chunks that this thread and a helper take in turn
+  // until none is left, each into a buffer of its own: on a busy machine a
+  // helper that gets no processor soon leaves its share to this thread
+  // instead of holding it up.
+  constexpr size_t kChunk = 1024;
+  constexpr uint8_t kNobody = 0, kThisThread = 1, kHelper = 2;
+  const size_t chunks = (groups + kChunk - 1) / kChunk;
+  std::vector<ColumnKeys::Span> spans(groups);
+  std::vector<uint8_t> madeBy(chunks, kNobody);
+  std::string mine, theirs;
+  std::atomic<size_t> next{0};
+  auto make = [&](size_t c, CollationKeyMaker& maker, std::string& bytes) {
+    const size_t last = std::min(groups, (c + 1) * kChunk);
+    for (size_t d = c * kChunk; d < last; ++d) {
+      if (d + kAheadCell < last) __builtin_prefetch(&list.cell(g.distinct[d + kAheadCell], column));
+      if (d + kAheadText < last)
+        __builtin_prefetch(list.cell(g.distinct[d + kAheadText], column).data());
+      const size_t offset = bytes.size();
+      spans[d] = {offset, maker.append(list.cell(g.distinct[d], column), bytes)};
+    }
+  };
+  auto work = [&](std::string& bytes, uint8_t who) {
+    CollationKeyMaker maker;
+    bytes.reserve(groups * 32 / (who == kThisThread ? 1 : 2));
+    for (size_t c = next++; c < chunks; c = next++) {
+      make(c, maker, bytes);
+      madeBy[c] = who;
+    }
+  };
+  std::thread helper;
+  if (groups >= kGroupsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    try {
+      helper = std::thread([&] {
+        try {
+          work(theirs, kHelper);
+        } catch (const std::exception&) {
+          // The chunk it was making is made again below.
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: everything on this thread.
+    }
+  }
+  {
+    // Joined however this thread's share ends.
+    struct Joiner {
+      std::thread& t;
+      ~Joiner() {
+        if (t.joinable()) t.join();
+      }
+    } joiner{helper};
+    work(mine, kThisThread);
+  }
+  CollationKeyMaker maker;
+  for (size_t c = 0; c < chunks; ++c) {
+    if (madeBy[c] != kNobody) continue;
+    make(c, maker, mine);
+    madeBy[c] = kThisThread;
+  }
+  // The two buffers end to end, and every row pointed at its group's key.
+  ColumnKeys keys;
+  keys.bytes = std::move(mine);
+  const size_t shift = keys.bytes.size();
+  keys.bytes += theirs;
+  keys.rows.resize(g.of.size());
+  for (size_t r = 0; r < g.of.size(); ++r) {
+    const size_t d = g.of[r];
+    ColumnKeys::Span s = spans[d];
+    if (madeBy[d / kChunk] == kHelper) s.offset += shift;
+    keys.rows[r] = s;
+  }
+  return keys;
+}
+
+// One row to sort: the first 16 key bytes as two numbers (zeros after a
+// shorter key) decide most comparisons without reaching for the key; the
+// rest is compared as bytes.
+constexpr size_t kPrefix = 16;
+struct Entry {
+  uint64_t high, low;
+  const unsigned char* data;
+  uint32_t size;
+  int32_t row;
+};
+
+uint64_t bigEndian(const unsigned char* p, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? p[i] : 0);
+  return v;
+}
+
+// Plain byte order of two keys.
+inline int compareEntries(const Entry& a, const Entry& b) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  if (a.low != b.low) return a.low < b.low ? -1 : 1;
+  // The first bytes are equal, the missing ones of a shorter key read as
+  // zeros: past them only the rest of two long keys can differ.
+  const uint32_t common = std::min(a.size, b.size);
+  if (common > kPrefix) {
+    const int c = std::memcmp(a.data + kPrefix, b.data + kPrefix, common - kPrefix);
+    if (c != 0) return c;
+  }
+  return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+}
+
+}  // namespace
+
+ColumnKeys columnKeys(const ListState& list, int column, KeyType type) {
+  if (type == KeyType::Text) return textKeys(list, column);
+  const int n = list.rowCount();
+  ColumnKeys keys;
+  keys.fixedSize = true;
+  keys.bytes.reserve(static_cast<size_t>(n) * 8);
+  keys.rows.reserve(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    prefetchCell(list, r, column);
+    const std::string& cell = list.cell(r, column);
+    const int64_t v = type == KeyType::Date      ? dateKey(cell)
+                      : type == KeyType::Decimal ? decimalKey(cell)
+                                                 : integerKey(cell);
+    keys.rows.push_back({keys.bytes.size(), 8});
+    appendNumberKey(v, keys.bytes);
+  }
+  return keys;
+}
+
+ColumnKeys packKeys(const std::vector<PackedColumn>& columns) {
+  ColumnKeys packed;
+  if (columns.empty()) return packed;
+  const size_t n = columns.front().keys->rowCount();
+  size_t total = 0;
+  bool fixed = true;
+  for (const PackedColumn& c : columns) {
+    total += c.keys->bytes.size() + (c.keys->fixedSize ? 0 : n);
+    fixed = fixed && c.keys->fixedSize;
+  }
+  packed.fixedSize = fixed;
+  packed.bytes.reserve(total);
+  packed.rows.reserve(n);
+  for (size_t r = 0; r < n; ++r) {
+    const size_t offset = packed.bytes.size();
+    for (const PackedColumn& c : columns) {
+      const std::string_view key = c.keys->row(r);
+      if (c.ascending) {
+        packed.bytes += key;
+      } else {
+        for (char b : key)
+          packed.bytes.push_back(static_cast<char>(~static_cast<unsigned char>(b)));
+      }
+      if (!c.keys->fixedSize) packed.bytes.push_back(c.ascending ? '\x00' : '\xFF');
+    }
+    packed.rows.push_back({offset, packed.bytes.size() - offset});
+  }
+  return packed;
+}
+
+std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {
+  const size_t n = keys.rowCount();
+  thread_local std::vector<Entry> entries;  // kept between sorts, as the groups
+  entries.resize(n);
+  const auto* base = reinterpret_cast<const unsigned char*>(keys.bytes.data());
+  for (size_t r = 0; r < n; ++r) {
+    const ColumnKeys::Span s = keys.rows[r];
+    const unsigned char* key = base + s.offset;
+    entries[r] = {bigEndian(key, std::min<size_t>(s.size, 8)),
+                  s.size > 8 ? bigEndian(key + 8, std::min<size_t>(s.size - 8, 8)) : 0, key,
+                  static_cast<uint32_t>(s.size), static_cast<int32_t>(r)};
+  }
+  // Equal keys are told apart by their rows' present places: the order is
+  // the one a stable sort gives.
+  if (ascending)
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      const int c = compareEntries(a, b);
+      return c != 0 ? c < 0 : a.row < b.row;
+    });
+  else
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      const int c = compareEntries(a, b);
+      return c != 0 ? c > 0 : a.row < b.row;
+    });
+  std::vector<int> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = entries[i].row;
+  return order;
+}
+
+std::shared_ptr<const ColumnKeys> SortKeyCache::keys(const ListState& list, int column,
+                                                     KeyType type) {
+  const uint64_t version = list.textVersion();
+  ++uses_;
+  for (Set& s : sets_) {
+    if (s.version == version && s.column == column && s.type == type) {
+      s.lastUse = uses_;
+      return s.keys;
+    }
+  }
+  if (sets_.size() >= kMaxSets) {
+    const auto oldest =
+        std::min_element(sets_.begin(), sets_.end(),
+                         [](const Set& a, const Set& b) { return a.lastUse < b.lastUse; });
+    sets_.erase(oldest);
+  }
+  ++made_;
+  sets_.push_back(
+      {version, column, type, uses_, std::make_shared<ColumnKeys>(columnKeys(list, column, type))});
+  return sets_.back().keys;
+}
+
+void SortKeyCache::rowsMoved(uint64_t versionBefore, const ListState& list,
+                             const std::vector<int>& order) {
+  const uint64_t version = list.textVersion();
+  for (Set& s : sets_) {
+    if (s.version != versionBefore || s.keys->rowCount() != order.size()) continue;
+    std::vector<ColumnKeys::Span> moved(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      moved[i] = s.keys->rows[static_cast<size_t>(order[i])];
+    s.keys->rows = std::move(moved);
+    s.version = version;
+  }
+}
+
+}  // namespace qlx

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/list_state.h"
+#include "sort/sort_keys.h"
+
+namespace qlx {
+
+// The sort keys of one column for every row of a list, made once per sort
+// (or kept between sorts) so that comparing two rows compares bytes: the
+// plain byte order of two keys, a key before every longer key that starts
+// with it, is the column's order.
+struct ColumnKeys {
+  struct Span {
+    size_t offset = 0;
+    size_t size = 0;
+  };
+  std::string bytes;       // every row's key, one after another
+  std::vector<Span> rows;  // where row r's key lies in bytes
+  bool fixedSize = false;  // every key has the same length (numbers and dates)
+
+  std::string_view row(size_t r) const { return {bytes.data() + rows[r].offset, rows[r].size}; }
+  size_t rowCount() const { return rows.size(); }
+};
+
+// The keys of a column: collation keys for text; for numbers and dates
+// their value in 8 bytes, most significant first, the sign bit flipped so
+// that negative values come first.
+ColumnKeys columnKeys(const ListState& list, int column, KeyType type);
+
+// Several columns' keys packed into one key per row, the first column the
+// most important. A text key is followed by a zero byte, which sorts below
+// every byte of a collation key, so a shorter text comes first before the
+// next column is looked at. A descending column has its bytes inverted
+// (and a 0xFF after a text), so its larger values come first.
+struct PackedColumn {
+  const ColumnKeys* keys = nullptr;
+  bool ascending = true;
+};
+ColumnKeys packKeys(const std::vector<PackedColumn>& columns);
+
+// The order of the rows sorted by their keys: order[i] is the row that goes
+// to place i. Rows whose keys are equal keep their order, in both
+// directions.
+std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending);
+
+// Keys kept from earlier sorts, so that clicking a header again (or sorting
+// by another key set with the same columns) does not make them again. A
+// kept set belongs to one list in one state of its texts: once a cell
+// changes or rows come or go, the list shows another text version and the
+// set is not found again. A few sets are kept, the least recently used
+// going first.
+class SortKeyCache {
+ public:
+  // The keys of a column, kept ones when the list's texts are those they
+  // were made from.
+  std::shared_ptr<const ColumnKeys> keys(const ListState& list, int column, KeyType type);
+  // The sort moved the list's rows as `order` says (ListState::reorder):
+  // the keys kept for the texts before the move move with their rows.
+  void rowsMoved(uint64_t versionBefore, const ListState& list, const std::vector<int>& order);
+  void clear() { sets_.clear(); }
+  // How many key sets were made so far, kept ones not counted again.
+  uint64_t made() const { return made_; }
+
+ private:
+  struct Set {
+    uint64_t version = 0;
+    int column = 0;
+    KeyType type = KeyType::Text;
+    uint64_t lastUse = 0;
+    std::shared_ptr<ColumnKeys> keys;
+  };
+  static constexpr size_t kMaxSets = 4;
+  std::vector<Set> sets_;
+  uint64_t uses_ = 0;
+  uint64_t made_ = 0;
+};
+
+}  // namespace qlx
