@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "app/main_state.h"
 #include "index/record.h"
+#include "lists/jump.h"
+#include "lists/marks.h"
+#include "lists/match.h"
 #include "platform/codepage.h"
-#include "search/jump.h"
-#include "search/main_search.h"
-#include "search/marks.h"
 #include "quiet_port.h"
+#include "windows/common/main_state.h"
 
 namespace {
 

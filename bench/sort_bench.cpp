@@ -10,10 +10,10 @@
 #include <random>
 #include <unistd.h>
 
-#include "app/list_state.h"
 #include "index/record.h"
+#include "lists/list_sort.h"
+#include "lists/list_state.h"
 #include "platform/codepage.h"
-#include "sort/list_sort.h"
 
 namespace {
 

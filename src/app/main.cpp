@@ -2,9 +2,9 @@
 #include <QDir>
 #include <cstdio>
 
-#include "app/command_line.h"
 #include "main_window.h"
 #include "platform/curl_http.h"
+#include "program/command_line.h"
 #include "text.h"
 
 int main(int argc, char* argv[]) {

@@ -23,11 +23,11 @@
 
 #include <jpeglib.h>
 
-#include "app/main_state.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "list_binding.h"
 #include "text.h"
+#include "windows/common/main_state.h"
 
 namespace qlx {
 namespace {

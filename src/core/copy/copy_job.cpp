@@ -4,11 +4,11 @@
 #include <set>
 #include <utility>
 
-#include "app/main_state.h"
+#include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
-#include "search/main_search.h"
+#include "windows/common/main_state.h"
 
 namespace qlx {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include "app/record_display.h"
 #include "platform/clock.h"
+#include "windows/common/record_display.h"
 #include "workshop/page.h"
 
 namespace qlx::page {

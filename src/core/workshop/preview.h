@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_state.h"
 #include "platform/http.h"
+#include "windows/common/main_state.h"
 
 namespace qlx {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "app/settings_ini.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "program/settings_ini.h"
 
 namespace qlx::webapi {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
 #include "platform/ini.h"
+#include "program/startup.h"
 #include "support/fakes.h"
 
 namespace qlx {

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "index/index_store.h"
+#include "support/fakes.h"
+#include "windows/main/index_building.h"
+
+namespace qlx {
+namespace {
+
+using test::G;
+
+class IndexBuildingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content = fx.dir.path() / "content";
+    std::filesystem::create_directories(content);
+    fx.state.contentFolder = fx.dir.file("content");
+    fx.port.state = &fx.state;
+  }
+  void folders(std::initializer_list<const char*> names) {
+    for (const char* n : names) std::filesystem::create_directories(content / n);
+  }
+  // (序号, 编码) of every record.
+  std::vector<std::pair<int, std::string>> records() {
+    std::vector<std::pair<int, std::string>> out;
+    IndexStore store;
+    store.open(fx.ctx.storePath());
+    store.forEachKey([&](int32_t seq, const std::string& code) { out.emplace_back(seq, code); });
+    return out;
+  }
+  std::vector<std::pair<std::string, std::string>> rows() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int r = 0; r < fx.state.list.rowCount(); ++r)
+      out.emplace_back(fx.state.list.cell(r, 0), fx.state.list.cell(r, 1));
+    return out;
+  }
+  // An index of the given codes numbered 1..N, the list loaded from it.
+  void index(std::initializer_list<const char*> codes) {
+    std::vector<std::string> v(codes.begin(), codes.end());
+    fx.addRecords(v);
+  }
+  test::MainFixture fx;
+  std::filesystem::path content;
+};
+
+using Records = std::vector<std::pair<int, std::string>>;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(IndexBuildingTest, NewIndexNumbersFoldersInListingOrder) {
+  folders({"b", "A", "c", "10", "9"});
+  fx.dir.write("content/file.txt", "not a folder");
+  index({"old1", "old2"});
+  buildNewIndex(fx.ctx);
+  EXPECT_EQ(records(), (Records{{1, "10"}, {2, "9"}, {3, "A"}, {4, "b"}, {5, "c"}}));
+  EXPECT_EQ(rows(), (Rows{{"1", "10"}, {"2", "9"}, {"3", "A"}, {"4", "b"}, {"5", "c"}}));
+  EXPECT_EQ(fx.state.log, G("\r\n\r\n索引完成，共索引目录5个"));
+  EXPECT_EQ(fx.state.statusText, G("索引完成，共索引目录5个"));
+  // The pump before the fifth folder still shows the fourth; the last one is
+  // the final pause.
+  ASSERT_EQ(fx.port.statusSeen.size(), 6u);
+  EXPECT_EQ(fx.port.statusSeen[4], G("正在索引目录：4，目录名：b"));
+  EXPECT_FALSE(fx.state.statusVisible);
+  EXPECT_EQ(fx.port.calls.front(), "lock");
+  EXPECT_EQ(fx.port.calls.back(), "unlock");
+  EXPECT_EQ(fx.port.confirms,
+            std::vector<std::string>{
+                G("      如果新建索引的话，旧的索引及相关信息会全部清除，是否继续？")});
+}
+
+TEST_F(IndexBuildingTest, CancelAndAMissingFolderChangeNothing) {
+  folders({"x"});
+  index({"keep"});
+  fx.port.confirmAnswers = {false};
+  buildNewIndex(fx.ctx);
+  EXPECT_EQ(records(), (Records{{1, "keep"}}));
+  EXPECT_TRUE(fx.port.calls.empty());
+
+  // A content folder that is not there would empty the index for nothing.
+  fx.state.contentFolder = fx.dir.file("no such folder");
+  buildNewIndex(fx.ctx);
+  EXPECT_EQ(records(), (Records{{1, "keep"}}));
+  EXPECT_EQ(rows(), (Rows{{"1", "keep"}}));
+  ASSERT_EQ(fx.port.informs.size(), 1u);
+  EXPECT_EQ(fx.state.log, "");
+}
+
+TEST_F(IndexBuildingTest, AnEmptyFolderGivesAnEmptyIndex) {
+  index({"a", "b"});
+  buildNewIndex(fx.ctx);
+  EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(fx.state.log, G("\r\n\r\n索引完成，共索引目录0个"));
+}
+
+TEST_F(IndexBuildingTest, ProgressOffProcessesNoEventsButStillWritesStatus) {
+  folders({"1", "2"});
+  fx.state.progress = false;
+  buildNewIndex(fx.ctx);
+  // Only the final pause processes events.
+  EXPECT_EQ(std::count(fx.port.calls.begin(), fx.port.calls.end(), "events"), 1);
+  EXPECT_EQ(fx.port.statusSeen, std::vector<std::string>{G("索引完成，共索引目录2个")});
+  EXPECT_FALSE(fx.state.statusVisible);
+}
+
+TEST_F(IndexBuildingTest, AHandlerRunningBetweenFoldersSeesEveryFolderIndexedSoFar) {
+  // A row clicked while the index is built reads the file through its own
+  // connection; it must meet the writes so far, committed, never a lock.
+  folders({"1", "2", "3", "4"});
+  std::vector<int> seen;
+  fx.port.onEvents = [&] {
+    op::settleIndex(fx.ctx);
+    IndexStore other;
+    ASSERT_TRUE(other.open(fx.ctx.storePath())) << other.error();
+    seen.push_back(other.recordCount());
+  };
+  buildNewIndex(fx.ctx);
+  // Before folders 1..4 and in the final pause.
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(IndexBuildingTest, AppendNumbersNewFoldersAsTheWalkSeesThem) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> indexed;
+    std::vector<const char*> onDisk;
+    Records expected;
+    std::vector<std::string> statuses;  // "正在追加…" texts, in order
+    int appended;
+  } cases[] = {
+      {"nothing new", {"A", "B"}, {"A", "B"}, {{1, "A"}, {2, "B"}}, {}, 0},
+      {"number taken: next record number, no status",
+       {"A", "C"},
+       {"A", "B", "C"},
+       {{1, "A"}, {2, "C"}, {3, "B"}},
+       {},
+       1},
+      {"number free",
+       {"A", "B"},
+       {"A", "B", "C"},
+       {{1, "A"}, {2, "B"}, {3, "C"}},
+       {"正在追加索引目录：0，目录名：C"},
+       1},
+      {"empty store numbers like a new index",
+       {},
+       {"A", "B", "C"},
+       {{1, "A"}, {2, "B"}, {3, "C"}},
+       {"正在追加索引目录：0，目录名：A", "正在追加索引目录：1，目录名：B",
+        "正在追加索引目录：2，目录名：C"},
+       3},
+      {"records whose folders are gone stay",
+       {"gone", "A"},
+       {"A", "B"},
+       {{1, "gone"}, {2, "A"}, {3, "B"}},
+       {},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MainFixture f;
+    std::filesystem::create_directories(f.dir.path() / "content");
+    for (const char* n : c.onDisk)
+      std::filesystem::create_directories(f.dir.path() / "content" / n);
+    f.state.contentFolder = f.dir.file("content");
+    f.port.state = &f.state;
+    f.addRecords(std::vector<std::string>(c.indexed.begin(), c.indexed.end()));
+    appendIndex(f.ctx);
+    Records got;
+    IndexStore store;
+    store.open(f.ctx.storePath());
+    store.forEachKey([&](int32_t seq, const std::string& code) { got.emplace_back(seq, code); });
+    EXPECT_EQ(got, c.expected);
+    ASSERT_EQ(f.state.list.rowCount(), static_cast<int>(c.expected.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(f.state.list.cell(static_cast<int>(i), 0), std::to_string(c.expected[i].first));
+      EXPECT_EQ(f.state.list.cell(static_cast<int>(i), 1), c.expected[i].second);
+    }
+    std::vector<std::string> statuses(f.port.statusSeen.begin(), f.port.statusSeen.end() - 1);
+    std::vector<std::string> expectedStatuses;
+    // Each pump shows the status text of the folder before it.
+    std::string previous;
+    for (const auto& st : c.statuses) {
+      expectedStatuses.push_back(previous);
+      previous = G(st);
+    }
+    EXPECT_EQ(statuses, expectedStatuses);
+    EXPECT_EQ(f.state.statusText,
+              G("追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
+    EXPECT_EQ(f.state.log,
+              G("\r\n\r\n追加索引完成，共追加目录") + std::to_string(c.appended) + G("个"));
+    EXPECT_TRUE(f.port.confirms.empty());
+  }
+}
+
+TEST_F(IndexBuildingTest, OddFolderNamesAreIndexedAsTheyAre) {
+  folders({"with space", "hash#1", "pct%zz", "q?x", "名字"});
+  buildNewIndex(fx.ctx);
+  Records r = records();
+  ASSERT_EQ(r.size(), 5u);
+  std::vector<std::string> codes;
+  for (auto& [seq, code] : r) codes.push_back(code);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), G("名字")), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "with space"), codes.end());
+  // Appending right after finds every one of them already indexed.
+  appendIndex(fx.ctx);
+  EXPECT_EQ(records().size(), 5u);
+}
+
+}  // namespace
+}  // namespace qlx
