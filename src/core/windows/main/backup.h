@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "index/record.h"
+#include "platform/clock.h"
 #include "windows/common/main_state.h"
 
 namespace qlx {
