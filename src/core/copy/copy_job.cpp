@@ -4,11 +4,10 @@
 #include <set>
 #include <utility>
 
-#include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
-#include "windows/common/main_state.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 

@@ -7,6 +7,7 @@
 
 #include "lists/match.h"
 #include "platform/codepage.h"
+#include "platform/number_text.h"
 #include "windows/common/record_display.h"
 
 namespace qlx {

@@ -7,7 +7,7 @@
 #include "index/record.h"
 #include "platform/codepage.h"
 #include "platform/collate.h"
-#include "windows/common/main_state.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 

@@ -1,8 +1,7 @@
 #include "lists/marks.h"
 
-#include "lists/match.h"
 #include "platform/codepage.h"
-#include "windows/common/main_state.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 
@@ -166,16 +167,6 @@ void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount,
 
 void scrollRowNearTop(MainPort& port, int rowCount, int row, int l) {
   scrollRowNearTop([&port](int r) { port.ensureRowVisible(r); }, rowCount, row, l);
-}
-
-std::string joinRowNumbers(const std::vector<std::string>& numbers) {
-  static const std::string kComma = gbk("，");
-  std::string out;
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += kComma;
-    out += numbers[i];
-  }
-  return out;
 }
 
 bool searchConditionAccepts(const MainState& state, char typed) {

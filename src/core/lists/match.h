@@ -55,7 +55,4 @@ void runMainSearch(MainContext& ctx, bool enterPath);
 // Whether a typed character may go into 编辑框_查找条件 under the current item.
 bool searchConditionAccepts(const MainState& state, char typed);
 
-// The row numbers (column 0 texts) joined with "，".
-std::string joinRowNumbers(const std::vector<std::string>& numbers);
-
 }  // namespace qlx

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "windows/common/record_display.h"
+#include "platform/number_text.h"
 #include "workshop/page.h"
 
 namespace qlx::page {

@@ -3,6 +3,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 
@@ -10,8 +11,6 @@ MainState::MainState()
     : searchItem(gbk("编码")),
       previewCaption(gbk("预览图")),
       modInfo(gbk("本窗口为MOD信息窗口，欢迎使用！")) {}
-
-std::string num(long long n) { return std::to_string(n); }
 
 std::string MainContext::storePath() const { return joinPath(runDir, "DOZevu.edb"); }
 

@@ -182,7 +182,4 @@ std::string failureList(const std::vector<std::string>& seqs,
                         const std::vector<std::string>& codes);
 }  // namespace op
 
-// "\r\n\r\n" + text and the like, as GBK; counts as plain decimal.
-std::string num(long long n);
-
 }  // namespace qlx

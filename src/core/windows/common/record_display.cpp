@@ -5,6 +5,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 
@@ -31,24 +32,6 @@ std::string descriptionBoxText(std::string_view d) {
     pos = br + 4;
   }
   return out;
-}
-
-long long leadingInteger(std::string_view t) {
-  size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r' ||
-                          t[i] == '\v' || t[i] == '\f'))
-    ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  long long v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (v > (LLONG_MAX - 9) / 10) {
-      v = LLONG_MAX;
-      break;
-    }
-    v = v * 10 + (t[i] - '0');
-  }
-  return negative ? -v : v;
 }
 
 void showPreview(MainContext& ctx, const std::string& numberText, const std::string& code) {

@@ -30,8 +30,4 @@ void openModFolder(MainContext& ctx, int row);
 // scroll the list back to the shown MOD's row.
 void goToShownRow(MainContext& ctx, int k);
 
-// Reads the leading integer of a text as the C runtime does: optional
-// spaces and sign, then digits; 0 when there are none. Saturates.
-long long leadingInteger(std::string_view text);
-
 }  // namespace qlx

@@ -7,7 +7,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
-#include "windows/common/record_display.h"
+#include "platform/number_text.h"
 #include "windows/edit/edit_list.h"
 #include "workshop/webapi.h"
 

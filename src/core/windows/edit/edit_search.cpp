@@ -5,6 +5,7 @@
 #include "lists/marks.h"
 #include "lists/match.h"
 #include "platform/codepage.h"
+#include "platform/number_text.h"
 #include "windows/common/record_display.h"
 #include "windows/edit/edit_list.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "platform/codepage.h"
-#include "windows/common/record_display.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 

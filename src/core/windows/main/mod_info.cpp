@@ -3,6 +3,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "workshop/page.h"
 
 namespace qlx {

@@ -1,6 +1,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "workshop/page.h"
 #include "workshop/preview.h"
 

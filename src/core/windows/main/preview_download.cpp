@@ -3,6 +3,7 @@
 #include "platform/fetch_pipeline.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/number_text.h"
 #include "workshop/page.h"
 #include "workshop/page_address.h"
 #include "workshop/preview.h"

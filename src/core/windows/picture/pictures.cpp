@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "windows/common/main_state.h"
 
 namespace qlx {

@@ -23,14 +23,6 @@ TEST(RecordDisplay, DescriptionLinesSplitAtLowerCaseBr) {
   for (const auto& [in, out] : cases) EXPECT_EQ(descriptionBoxText(in), out) << in;
 }
 
-TEST(RecordDisplay, LeadingIntegerReadsLikeTheCRuntime) {
-  const std::pair<std::string, long long> cases[] = {
-      {"12", 12}, {"  7x", 7}, {"-3", -3},   {"+4", 4},
-      {"abc", 0}, {"", 0},     {"0012", 12}, {"99999999999999999999999", LLONG_MAX},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(leadingInteger(in), out) << in;
-}
-
 class ShowRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
