@@ -5,12 +5,11 @@
 #include <random>
 
 #include "index/record.h"
-#include "lists/jump.h"
 #include "lists/marks.h"
-#include "lists/match.h"
 #include "platform/codepage.h"
 #include "quiet_port.h"
 #include "windows/common/main_state.h"
+#include "windows/main/main_search.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "lists/jump.h"
 
-#include <climits>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -8,15 +7,8 @@
 #include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
-#include "windows/common/record_display.h"
 
 namespace qlx {
-
-namespace {
-int clampToInt(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-}  // namespace
 
 std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText) {
   const long long n = leadingInteger(jumpText);
@@ -29,36 +21,6 @@ std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jum
   const bool inList = row >= 0;
   if (!inList) row = rows;
   return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
-}
-
-void jumpToNumber(MainContext& ctx, bool enterPath) {
-  constexpr int kNearTop = 25;
-  MainState& s = ctx.state;
-  ListState& list = s.list;
-  const auto target = jumpTarget(list, s.jumpText);
-  if (!target) return;
-  const auto& [n, inList, row, code] = *target;
-  const int rows = list.rowCount();
-
-  // The description is read by the target row's own 序号: after a sort the
-  // row and record n can be different MODs, and the box should describe the
-  // MOD whose code, preview and highlight are shown. Past the last row
-  // (no such row) record n is read, which the index clamps to its last record.
-  long long recordNo = n;
-  if (inList) {
-    const long long own = leadingInteger(list.cell(row, 0));
-    if (own >= 1) recordNo = own;
-  }
-  showRecord(ctx, std::to_string(n), code, clampToInt(recordNo));
-
-  list.clearHighlights();
-  list.setHighlighted(row, true);
-  scrollRowNearTop(ctx.port, rows, row, kNearTop);
-  ctx.port.focus(Control::List);
-  if (enterPath) {
-    ctx.port.focus(Control::JumpBox);
-    ctx.port.selectAllText(Control::JumpBox);
-  }
 }
 
 void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
@@ -112,11 +74,13 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
   log += kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits);
 }
 
-void findAuthorsWorks(MainContext& ctx) {
-  MainPort& port = ctx.port;
-  findAuthorsWorks(
-      ctx.state.list, ctx.state.log, ctx.state.fuzzy, [&port](int r) { port.ensureRowVisible(r); },
-      [&port] { port.focus(Control::List); });
+void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l) {
+  auto visible = [&](long long r) {
+    if (r >= 0 && r < rowCount) makeVisible(static_cast<int>(r));
+  };
+  if (static_cast<long long>(rowCount) - row >= l) visible(static_cast<long long>(row) + l);
+  else visible(static_cast<long long>(rowCount) - 1);
+  visible(row);
 }
 
 }  // namespace qlx

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <string>
 
-#include "windows/common/main_state.h"
+#include "lists/list_state.h"
 
 namespace qlx {
 
@@ -21,10 +21,10 @@ struct JumpTarget {
 // nullopt when the text names no row (n < 1).
 std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText);
 
-// Enter in 编辑框_跳转 (enterPath) or a click on 按钮_跳转.
-void jumpToNumber(MainContext& ctx, bool enterPath);
-// The click of 按钮_选中作者查作品.
-void findAuthorsWorks(MainContext& ctx);
+// Scrolls so that row ends near the top of a list of rowCount rows: row + l
+// is made visible first (the last row when fewer than l rows follow), then
+// row. Indices outside the list are not passed on.
+void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l);
 
 // The author's-works search on any window's list: the authors (column 3) of
 // the marked rows lead to every row by one of them. makeVisible scrolls the

@@ -8,8 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "windows/common/main_state.h"
-
 namespace qlx {
 
 // Byte-exact equality first; with fuzzy, an ASCII-case-insensitive substring
@@ -42,17 +40,5 @@ class AnyConditionMatcher {
   std::vector<char> terminal_;
   mutable std::string folded_;  // scratch for the folded subject
 };
-
-// Scrolls so that row ends near the top of a list of rowCount rows: row + l
-// is made visible first (the last row when fewer than l rows follow), then
-// row. Indices outside the list are not passed on.
-void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l);
-void scrollRowNearTop(MainPort& port, int rowCount, int row, int l);
-
-// Enter in 编辑框_查找条件 (enterPath) or a click on 按钮_文本输入查找.
-void runMainSearch(MainContext& ctx, bool enterPath);
-
-// Whether a typed character may go into 编辑框_查找条件 under the current item.
-bool searchConditionAccepts(const MainState& state, char typed);
 
 }  // namespace qlx

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "index/index_store.h"
-#include "lists/jump.h"
 #include "support/fakes.h"
+#include "windows/main/main_search.h"
 
 namespace qlx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lists/match.h"
 #include "support/fakes.h"
+#include "windows/main/main_search.h"
 
 namespace qlx {
 namespace {
