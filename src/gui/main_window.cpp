@@ -43,6 +43,7 @@
 #include "windows/edit/edit_list.h"
 #include "windows/main/backup.h"
 #include "windows/main/index_building.h"
+#include "windows/main/main_loading.h"
 #include "windows/main/main_search.h"
 #include "windows/main/mod_info.h"
 #include "windows/main/page_download.h"

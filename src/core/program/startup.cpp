@@ -23,6 +23,13 @@ LocationSettings parseSettings(std::string_view bytes) {
   return s;
 }
 
+LocationSettings readLocationSettings(const std::string& runDir) {
+  std::string bytes;
+  // Only the first two lines count; whatever follows them may be any size.
+  readFileHead(joinPath(runDir, "ZEZuroz.txt"), bytes, 64 << 10);
+  return parseSettings(bytes);
+}
+
 StartProblem checkDataFiles(const std::string& runDir) {
   const std::string index = joinPath(runDir, "DOZevu.edb");
   if (!fileExists(index)) return StartProblem::IndexMissing;
@@ -43,40 +50,9 @@ std::string startProblemMessage(StartProblem problem) {
   return {};
 }
 
-void fillListFromStore(ListState& list, IndexStore& store) {
-  list.reserve(list.rowCount() + store.recordCount());
-  store.forEachRecord([&](const IndexRecord& r) {
-    std::vector<std::string> cells;
-    cells.reserve(field::kCount);
-    for (int f = 1; f <= field::kCount; ++f) cells.push_back(r.text(f));
-    list.appendRow(std::move(cells));
-  });
-}
-
 int transfersSetting(const std::string& runDir) {
   return IniFile::read(joinPath(runDir, kProgramSettingsFile))
       .integer("downloads", "transfers", 1, 32, 8);
-}
-
-bool loadMainWindow(MainContext& ctx) {
-  ctx.transfers = transfersSetting(ctx.runDir);
-  std::string bytes;
-  // Only the first two lines count; whatever follows them may be any size.
-  readFileHead(joinPath(ctx.runDir, "ZEZuroz.txt"), bytes, 64 << 10);
-  LocationSettings settings = parseSettings(bytes);
-  ctx.state.contentFolder = std::move(settings.contentFolder);
-  ctx.state.pagePrefix = std::move(settings.pagePrefix);
-  IndexStore store;
-  if (!store.open(ctx.storePath())) return false;
-  fillListFromStore(ctx.state.list, store);
-  store.closeAll();
-  return true;
-}
-
-void browseContentFolder(MainContext& ctx) {
-  std::string path;
-  if (ctx.port.pickFolder(gbk("浏览创意工坊下载MOD所在的文件夹"), path) && !path.empty())
-    ctx.state.contentFolder = path;
 }
 
 }  // namespace qlx

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <string>
-
-#include "windows/common/main_state.h"
+#include <string_view>
 
 namespace qlx {
 
@@ -14,6 +13,9 @@ struct LocationSettings {
 // Lines end at a line feed with one carriage return before it dropped;
 // anything after line 2 is ignored, a missing line is empty.
 LocationSettings parseSettings(std::string_view fileBytes);
+// The settings of ZEZuroz.txt in the run directory; both empty when it
+// cannot be read.
+LocationSettings readLocationSettings(const std::string& runDir);
 
 enum class StartProblem { None, IndexMissing, SettingsMissing, IndexInvalid };
 
@@ -27,17 +29,5 @@ std::string startProblemMessage(StartProblem problem);
 // 8 when the file, the key or a sound value is missing.
 constexpr const char* kProgramSettingsFile = "qinglanxia.ini";
 int transfersSetting(const std::string& runDir);
-
-// Steps 7 and 8 of start-up: the settings into the state, then one row per
-// record whose cells are the FieldText of the nineteen fields. False when the
-// index cannot be read (the list stays empty). The number of downloads in
-// flight comes from the program settings file.
-bool loadMainWindow(MainContext& ctx);
-
-// Fills a list with one row per record of an open store.
-void fillListFromStore(ListState& list, IndexStore& store);
-
-// The click of 按钮_浏览创意工坊位置.
-void browseContentFolder(MainContext& ctx);
 
 }  // namespace qlx

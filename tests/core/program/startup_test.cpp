@@ -46,49 +46,35 @@ TEST(StartUp, MissingFilesAreReportedIndexFirst) {
             G("ZEZuroz.txt文件不存在，现在将退出！"));
 }
 
-TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
-  test::MainFixture fx;
-  // Lines past the second are ignored, however long.
-  fx.dir.write("ZEZuroz.txt",
-               G("D:\\创意工坊\\255710") + "\r\nhttp://h/?id=\r\n" + std::string(2 << 20, 'x'));
-  {
-    IndexStore store;
-    ASSERT_TRUE(store.open(fx.ctx.storePath()));
-    for (int k = 1; k <= 3; ++k) store.addRecord(k, std::to_string(1000 + k));
-    store.goTo(2);
-    store.writeField(field::kName, G("名字"));
-    store.writeField(field::kGone, true);
-    store.writeField(field::kDesc1, std::string(300, 'd'));  // a piece keeps 256 bytes
-    store.writeField(field::kTag3, std::string("tag"));
-    store.writeField(field::kUpdated, FieldValue(DateTime{2015, 3, 24, 20, 5, 0}));
+TEST(ProgramSettings, TransfersFromTheFileOrEight) {
+  const struct {
+    const char* file;  // nullptr: no file
+    int transfers;
+  } cases[] = {
+      {nullptr, 8},
+      {"", 8},
+      {"[downloads]\r\ntransfers=1\r\n", 1},
+      {"[downloads]\r\ntransfers=32\r\n", 32},
+      {"[DOWNLOADS]\ntransfers = 3", 3},
+      {"[downloads]\ntransfers=0\n", 8},
+      {"[downloads]\ntransfers=33\n", 8},
+      {"[downloads]\ntransfers=-4\n", 8},
+      {"[downloads]\ntransfers=4x\n", 8},
+      {"[downloads]\ntransfers=\n", 8},
+      {"[downloads]\ntransfers=99999999999999999999\n", 8},
+      {"[other]\ntransfers=3\n", 8},
+      {"transfers=3\n", 8},
+      {"\xFF\xFE garbage \x81\x40\n[downloads]\ntransfers=\xA3\xB3", 8},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    if (c.file) dir.write("qinglanxia.ini", c.file);
+    EXPECT_EQ(transfersSetting(dir.str()), c.transfers) << (c.file ? c.file : "no file");
   }
-  ASSERT_TRUE(loadMainWindow(fx.ctx));
-  EXPECT_EQ(fx.state.contentFolder, G("D:\\创意工坊\\255710"));
-  EXPECT_EQ(fx.state.pagePrefix, "http://h/?id=");
-  ASSERT_EQ(fx.state.list.rowCount(), 3);
-  IndexStore store;
-  ASSERT_TRUE(store.open(fx.ctx.storePath()));
-  for (int r = 0; r < 3; ++r) {
-    store.goTo(r + 1);
-    for (int c = 0; c < field::kCount; ++c)
-      EXPECT_EQ(fx.state.list.cell(r, c), store.readText(c + 1)) << r << "," << c;
-  }
-  EXPECT_EQ(fx.state.list.cell(1, 6), std::string(256, 'd'));
-  EXPECT_EQ(fx.state.list.cell(1, 5), G("真"));
-  EXPECT_EQ(fx.state.list.cell(0, 5), G("假"));
-  EXPECT_EQ(fx.state.list.cell(0, 18), "");
-  EXPECT_EQ(fx.state.list.cell(1, 18), G("2015年3月24日20时5分"));
-}
-
-TEST(StartUp, BrowseReplacesTheFolderOnlyWhenOneIsPicked) {
-  test::MainFixture fx;
-  fx.state.contentFolder = "before";
-  browseContentFolder(fx.ctx);
-  EXPECT_EQ(fx.state.contentFolder, "before");
-  fx.port.pickResult = true;
-  fx.port.pickPath = "after";
-  browseContentFolder(fx.ctx);
-  EXPECT_EQ(fx.state.contentFolder, "after");
+  // A folder under the file's name reads as no file.
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "qinglanxia.ini");
+  EXPECT_EQ(transfersSetting(dir.str()), 8);
 }
 
 }  // namespace

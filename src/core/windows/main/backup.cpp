@@ -6,7 +6,7 @@
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "program/startup.h"
+#include "windows/main/main_loading.h"
 
 namespace qlx {
 
