@@ -1,8 +1,8 @@
 #include "program/settings_ini.h"
 
-#include "platform/ini.h"
-
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "workshop/webapi.h"
 
 namespace qlx {
 
@@ -16,6 +16,11 @@ std::string settingsIniValue(const std::string& runDir, std::string_view section
   return IniFile::read(joinPath(runDir, kSettingsIniName))
       .value(section, key)
       .value_or(std::string());
+}
+
+std::string webApiAddress(const std::string& runDir) {
+  std::string a = settingsIniValue(runDir, "webapi", "address");
+  return a.empty() ? std::string(webapi::kDefaultAddress) : a;
 }
 
 }  // namespace qlx

@@ -19,4 +19,9 @@ std::string iniValue(const std::string& fileBytes, std::string_view section, std
 std::string settingsIniValue(const std::string& runDir, std::string_view section,
                              std::string_view key);
 
+// The address of the workshop's interface for item details: "address" in
+// the [webapi] section of qinglanxia.ini in the program's folder, or the
+// workshop's own.
+std::string webApiAddress(const std::string& runDir);
+
 }  // namespace qlx

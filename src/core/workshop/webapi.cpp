@@ -6,7 +6,6 @@
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "program/settings_ini.h"
 
 namespace qlx::webapi {
 
@@ -56,11 +55,6 @@ std::string idOf(const Json& o) {
 }
 
 }  // namespace
-
-std::string address(const std::string& runDir) {
-  std::string a = settingsIniValue(runDir, "webapi", "address");
-  return a.empty() ? std::string(kDefaultAddress) : a;
-}
 
 bool askableId(std::string_view code) {
   if (code.empty() || code.size() > 20) return false;

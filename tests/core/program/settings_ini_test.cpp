@@ -2,6 +2,7 @@
 
 #include "program/settings_ini.h"
 #include "support/fakes.h"
+#include "workshop/webapi.h"
 
 namespace qlx {
 namespace {
@@ -50,6 +51,16 @@ TEST(SettingsIniValue, ReadsTheFileInTheRunDirectory) {
   EXPECT_EQ(settingsIniValue(dir.str(), "webapi", "address"), "");
   dir.write("qinglanxia.ini", "[webapi]\r\naddress=http://localhost:1/\r\n");
   EXPECT_EQ(settingsIniValue(dir.str(), "webapi", "address"), "http://localhost:1/");
+}
+
+TEST(WebApiAddress, SettingsFileOrTheWorkshopsOwn) {
+  test::TempDir dir;
+  EXPECT_EQ(webApiAddress(dir.str()), webapi::kDefaultAddress);
+  dir.write("qinglanxia.ini", "[downloads]\r\ntransfers=4\r\n");
+  EXPECT_EQ(webApiAddress(dir.str()), webapi::kDefaultAddress);
+  dir.write("qinglanxia.ini",
+            "[downloads]\r\ntransfers=4\r\n[webapi]\r\naddress = http://127.0.0.1:8765/x/\r\n");
+  EXPECT_EQ(webApiAddress(dir.str()), "http://127.0.0.1:8765/x/");
 }
 
 }  // namespace

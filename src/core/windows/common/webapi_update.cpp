@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/number_text.h"
+#include "program/settings_ini.h"
 #include "windows/edit/edit_list.h"
 #include "workshop/webapi.h"
 
@@ -115,7 +116,7 @@ void run(Target& t, MainContext& main) {
     return !t.stopRequested();
   };
 
-  const std::string address = webapi::address(main.runDir);
+  const std::string address = webApiAddress(main.runDir);
   const size_t batches = (asked.size() + webapi::kMaxIdsPerRequest - 1) / webapi::kMaxIdsPerRequest;
   long long updated = 0, gone = 0, requested = 0;
   bool stopped = false;
