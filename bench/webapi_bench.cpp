@@ -17,7 +17,7 @@
 #include "platform/curl_http.h"
 #include "quiet_port.h"
 #include "windows/common/main_state.h"
-#include "windows/common/webapi_update.h"
+#include "windows/main/main_webapi_update.h"
 #include "windows/main/page_download.h"
 #include "workshop_server_lib.h"
 

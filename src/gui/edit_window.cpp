@@ -25,10 +25,10 @@
 #include "sort_window.h"
 #include "text.h"
 #include "webapi_menu.h"
-#include "windows/common/webapi_update.h"
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
 #include "windows/edit/edit_search.h"
+#include "windows/edit/edit_webapi_update.h"
 #include "windows/edit/refresh.h"
 #include "windows/picture/pictures.h"
 

@@ -9,7 +9,6 @@
 #include "platform/http.h"
 #include "platform/number_text.h"
 #include "program/settings_ini.h"
-#include "windows/edit/edit_list.h"
 #include "workshop/webapi.h"
 
 namespace qlx {
@@ -22,23 +21,9 @@ struct Item {
   int record = 0;  // 0: no record has this WorkshopId any more
 };
 
-// The list the operation was started from and its window's services.
-struct Target {
-  ListState& list;
-  std::function<int(int fieldNo)> columnOf;  // -1: the field is not shown
-  std::function<bool(const std::string&)> confirm;
-  std::function<void(int)> processEvents;
-  std::function<void(std::string)> setStatus;
-  std::function<void(const std::string&)> appendLog;
-  std::function<bool()> progress;
-  std::function<bool()> stopRequested;
-  // The end of the operation, while the controls are still locked.
-  std::function<void()> beforeUnlock = [] {};
-};
-
 // The marked rows; all rows, when the user agrees, if none is marked. False
 // when the user declined.
-bool chooseRows(Target& t, std::vector<Item>& items) {
+bool chooseRows(WebApiTarget& t, std::vector<Item>& items) {
   static const std::string kAll = gbk("没有选择任何项目。是否从创意工坊接口更新全部"),
                            kAllTail = gbk("项的信息？");
   const ListState& list = t.list;
@@ -74,7 +59,9 @@ void findRecords(IndexStore& store, std::vector<Item>& items) {
   }
 }
 
-void run(Target& t, MainContext& main) {
+}  // namespace
+
+void updateFromWebApi(WebApiTarget& t, MainContext& main) {
   static const std::string kEmpty = gbk("列表中没有项目。"),
                            kWorking = gbk("正在从创意工坊接口获取信息，第"), kOf = gbk("批，共"),
                            kBatches = gbk("批"), kDone = gbk("从创意工坊接口更新信息完成，共请求"),
@@ -194,44 +181,6 @@ void run(Target& t, MainContext& main) {
   t.beforeUnlock();
   store.closeAll();
   main.port.unlockMainControls();
-}
-
-}  // namespace
-
-void updateFromWebApi(MainContext& ctx) {
-  MainState& s = ctx.state;
-  Target t{s.list, [](int f) { return f - 1; },
-           [&ctx](const std::string& text) { return ctx.port.confirm(text); },
-           [&ctx](int ms) { ctx.port.processEvents(ms); },
-           [&s](std::string text) { s.statusText = std::move(text); },
-           [&s](const std::string& text) { s.appendLog(text); }, [&s] { return s.progress; },
-           [&s] { return s.stopRequested; },
-           // The final status stays in sight for a moment, as after the other operations.
-           [&ctx] {
-             ctx.port.processEvents(ctx.finishWaitMs);
-             ctx.state.statusVisible = false;
-           }};
-  op::showStatusIfProgress(ctx);
-  run(t, ctx);
-  s.statusVisible = false;
-}
-
-void updateFromWebApi(EditContext& ctx) {
-  EditState& s = ctx.state;
-  MainState& m = ctx.main.state;
-  Target t{s.list,
-           [](int f) {
-             for (int c = 0; c < editcol::kCount; ++c)
-               if (editColumnField(c) == f) return c;
-             return -1;
-           },
-           [&ctx](const std::string& text) { return ctx.port.confirm(text); },
-           [&ctx](int ms) { ctx.port.processEvents(ms); },
-           [&s](std::string text) { s.statusText = std::move(text); },
-           [&s](const std::string& text) { s.appendLog(text); },
-           [&s] { return s.progress; },
-           [&s, &m] { return s.stopRequested || m.stopRequested; }};
-  run(t, ctx.main);
 }
 
 }  // namespace qlx

@@ -7,8 +7,9 @@
 #include "platform/clock.h"
 #include "platform/curl_http.h"
 #include "support/fakes.h"
-#include "windows/common/webapi_update.h"
 #include "windows/edit/edit_list.h"
+#include "windows/edit/edit_webapi_update.h"
+#include "windows/main/main_webapi_update.h"
 #include "workshop/webapi.h"
 #include "workshop_server_lib.h"
 
