@@ -19,8 +19,8 @@
 #include "windows/common/main_state.h"
 #include "windows/edit/categories.h"
 #include "windows/main/mod_info.h"
+#include "windows/main/previews.h"
 #include "workshop/page.h"
-#include "workshop/preview.h"
 
 namespace fs = std::filesystem;
 using namespace qlx;

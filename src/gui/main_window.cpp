@@ -47,8 +47,8 @@
 #include "windows/main/main_webapi_update.h"
 #include "windows/main/mod_info.h"
 #include "windows/main/page_download.h"
+#include "windows/main/previews.h"
 #include "windows/picture/pictures.h"
-#include "workshop/preview.h"
 
 namespace qlx {
 namespace {

@@ -2,8 +2,8 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "windows/main/previews.h"
 #include "workshop/page.h"
-#include "workshop/preview.h"
 
 namespace qlx {
 

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/number_text.h"
+#include "windows/main/previews.h"
 #include "workshop/page.h"
 #include "workshop/page_address.h"
 #include "workshop/preview.h"

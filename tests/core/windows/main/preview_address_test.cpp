@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workshop_fixture.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "support/scripted_http.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 #include "workshop_server_lib.h"
 
 namespace qlx {

@@ -4,7 +4,7 @@
 #include "support/workshop_fixture.h"
 #include "windows/common/record_display.h"
 #include "windows/main/mod_info.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {
