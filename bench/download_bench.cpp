@@ -15,16 +15,16 @@
 #include <random>
 #include <string>
 
-#include "app/main_state.h"
 #include "index/index_store.h"
-#include "platform/curl_http.h"
-#include "platform/files.h"
-#include "workshop/page_download.h"
-#include "maintenance/refresh.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "workshop_server_lib.h"
+#include "platform/curl_http.h"
+#include "platform/files.h"
 #include "quiet_port.h"
+#include "windows/common/main_state.h"
+#include "windows/edit/refresh.h"
+#include "windows/main/page_download.h"
+#include "workshop_server_lib.h"
 
 namespace fs = std::filesystem;
 

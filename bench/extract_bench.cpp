@@ -16,15 +16,15 @@
 #include <random>
 #include <string>
 
-#include "app/main_state.h"
+#include "cpu_time.h"
 #include "index/index_store.h"
 #include "platform/files.h"
-#include "maintenance/categories.h"
-#include "workshop/mod_info.h"
-#include "workshop/page.h"
-#include "workshop/preview.h"
-#include "cpu_time.h"
 #include "quiet_port.h"
+#include "windows/common/main_state.h"
+#include "windows/edit/categories.h"
+#include "windows/main/mod_info.h"
+#include "windows/main/previews.h"
+#include "workshop/page.h"
 
 namespace fs = std::filesystem;
 using namespace qlx;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "index/index_building.h"
 #include "index/index_store.h"
 #include "platform/files.h"
 #include "quiet_port.h"
+#include "windows/main/index_building.h"
 
 namespace {
 

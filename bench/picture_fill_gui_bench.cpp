@@ -17,11 +17,11 @@
 #include <jpeglib.h>
 #include <vector>
 
-#include "copy/pictures.h"
 #include "gui_bench_main.h"
 #include "index/index_store.h"
 #include "main_window.h"
 #include "picture_window.h"
+#include "windows/picture/pictures.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/main_state.h"
-#include "maintenance/edit_state.h"
+#include "windows/common/main_state.h"
+#include "windows/edit/edit_state.h"
 
 namespace qlx::bench {
 

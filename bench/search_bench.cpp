@@ -4,13 +4,12 @@
 
 #include <random>
 
-#include "app/main_state.h"
 #include "index/record.h"
+#include "lists/marks.h"
 #include "platform/codepage.h"
-#include "search/jump.h"
-#include "search/main_search.h"
-#include "search/marks.h"
 #include "quiet_port.h"
+#include "windows/common/main_state.h"
+#include "windows/main/main_search.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <random>
 #include <unistd.h>
 
-#include "app/list_state.h"
 #include "cpu_time.h"
 #include "index/record.h"
+#include "lists/list_sort.h"
+#include "lists/list_state.h"
 #include "platform/codepage.h"
-#include "sort/list_sort.h"
 
 namespace {
 

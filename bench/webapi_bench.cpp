@@ -12,13 +12,13 @@
 #include <random>
 #include <string>
 
-#include "app/main_state.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/curl_http.h"
 #include "quiet_port.h"
-#include "workshop/page_download.h"
-#include "workshop/webapi_update.h"
+#include "windows/common/main_state.h"
+#include "windows/main/main_webapi_update.h"
+#include "windows/main/page_download.h"
 #include "workshop_server_lib.h"
 
 namespace fs = std::filesystem;

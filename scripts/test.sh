@@ -11,6 +11,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== house rules"
 bash scripts/check-style.sh
+bash scripts/check-floors.sh
 
 echo "== plain build"
 bash scripts/build.sh release

@@ -2,10 +2,10 @@
 #include <QDir>
 #include <cstdio>
 
-#include "app/command_line.h"
 #include "desktop.h"
 #include "main_window.h"
 #include "platform/curl_http.h"
+#include "program/command_line.h"
 #include "program/first_run.h"
 #include "setup_dialog.h"
 #include "text.h"

@@ -17,22 +17,22 @@
 #include <QTimer>
 
 #include "control_table.h"
-#include "csv_export_menu.h"
-#include "header_sort.h"
-#include "copy/pictures.h"
 #include "copy_binding.h"
+#include "csv_export_menu.h"
+#include "dialogs.h"
+#include "header_sort.h"
 #include "list_binding.h"
 #include "sort_window.h"
-#include "maintenance/categories.h"
-#include "maintenance/edit_window.h"
-#include "maintenance/refresh.h"
-#include "dialogs.h"
-#include "search/edit_search.h"
 #include "text.h"
 #include "webapi_menu.h"
 #include "window_fit.h"
+#include "windows/edit/categories.h"
+#include "windows/edit/edit_list.h"
+#include "windows/edit/edit_search.h"
+#include "windows/edit/edit_webapi_update.h"
+#include "windows/edit/refresh.h"
+#include "windows/picture/pictures.h"
 #include "workshop/required_items.h"
-#include "workshop/webapi_update.h"
 
 namespace qlx {
 namespace {

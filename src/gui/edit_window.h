@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "maintenance/edit_state.h"
+#include "windows/edit/edit_state.h"
 
 class QButtonGroup;
 class QLineEdit;

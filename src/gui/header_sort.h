@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/list_state.h"
-#include "sort/list_sort.h"
+#include "lists/list_sort.h"
+#include "lists/list_state.h"
 
 class QTableView;
 

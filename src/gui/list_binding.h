@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/list_state.h"
+#include "lists/list_state.h"
 
 class QPlainTextEdit;
 class QTableView;

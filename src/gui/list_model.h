@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "app/list_state.h"
+#include "lists/list_state.h"
 
 class QItemSelectionModel;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_state.h"
+#include "windows/common/main_state.h"
 
 class QLabel;
 class QLineEdit;

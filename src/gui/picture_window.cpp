@@ -24,13 +24,13 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
-#include "app/main_state.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "list_binding.h"
 #include "platform/files.h"
 #include "text.h"
 #include "window_fit.h"
+#include "windows/common/main_state.h"
 
 namespace qlx {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "copy/pictures.h"
+#include "windows/picture/pictures.h"
 
 class QCheckBox;
 class QLineEdit;

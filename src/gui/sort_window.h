@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "sort/sort_window.h"
+#include "windows/sort/sort_window_state.h"
 
 class QComboBox;
 class QTableWidget;

@@ -7,11 +7,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/main_state.h"
 #include "platform/codepage.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
-#include "search/main_search.h"
+#include "platform/number_text.h"
 
 namespace qlx {
 

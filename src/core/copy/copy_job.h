@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/list_state.h"
 #include "copy/copy_view.h"
+#include "lists/list_state.h"
 
 namespace qlx {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/list_state.h"
+#include "lists/list_state.h"
 
 namespace qlx {
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/clock.h"
+
 namespace qlx {
 
 // The nineteen fields of an index record, numbered as the store numbers them.
@@ -32,14 +34,6 @@ const std::array<std::string_view, field::kCount>& fieldNamesUtf8();
 
 enum class FieldType { Integer, Text, Logical, DateTime };
 FieldType fieldType(int fieldNo);
-
-// A local date and time. The empty date-time (all zero) is the value of an
-// unset 更新日期; its text form is empty.
-struct DateTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  bool isNull() const { return year == 0 && month == 0 && day == 0; }
-  bool operator==(const DateTime&) const = default;
-};
 
 using FieldValue = std::variant<int32_t, std::string, bool, DateTime>;
 

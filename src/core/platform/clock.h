@@ -5,14 +5,20 @@
 #include <optional>
 #include <string_view>
 
-#include "index/record.h"
-
 namespace qlx {
 
 using TimePoint = std::chrono::system_clock::time_point;
 // The current time; operations take it as a value so tests can set it.
 using Clock = std::function<TimePoint()>;
 inline TimePoint systemNow() { return std::chrono::system_clock::now(); }
+
+// A local date and time. The empty date-time (all zero) is the value of an
+// unset 更新日期; its text form is empty.
+struct DateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool isNull() const { return year == 0 && month == 0 && day == 0; }
+  bool operator==(const DateTime&) const = default;
+};
 
 // A point in time as the local calendar shows it, to the second.
 DateTime localDateTime(TimePoint t);

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include "app/record_display.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "workshop/page.h"
 
 namespace qlx::page {

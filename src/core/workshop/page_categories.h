@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "index/record.h"
+#include "platform/clock.h"
 
 namespace qlx::page {
 

@@ -4,15 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_state.h"
 #include "platform/http.h"
 
 namespace qlx {
-
-// The click of 按钮_获取预览图信息: preview addresses from the stored pages.
-void extractPreviewAddresses(MainContext& ctx);
-// The click of 按钮_下载预览图: fetches the missing preview pictures.
-void downloadPreviews(MainContext& ctx);
 
 // The addresses a preview picture is fetched from, in the order they are
 // tried until one gives the picture: two sizes of it, then the stored

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "app/settings_ini.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
@@ -56,11 +55,6 @@ std::string idOf(const Json& o) {
 }
 
 }  // namespace
-
-std::string address(const std::string& runDir) {
-  std::string a = settingsIniValue(runDir, "webapi", "address");
-  return a.empty() ? std::string(kDefaultAddress) : a;
-}
 
 bool askableId(std::string_view code) {
   if (code.empty() || code.size() > 20) return false;

@@ -17,10 +17,6 @@ inline constexpr std::string_view kDefaultAddress =
 // The most ids the interface takes in one request.
 inline constexpr size_t kMaxIdsPerRequest = 100;
 
-// The address to ask: "address" in the [webapi] section of qinglanxia.ini
-// in the program's folder, or the workshop's own.
-std::string address(const std::string& runDir);
-
 // Whether a WorkshopId can be asked for: 1 to 20 ASCII digits.
 bool askableId(std::string_view code);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/fetch_pipeline.h"
-#include "workshop/scripted_http.h"
+#include "support/scripted_http.h"
 
 namespace qlx {
 namespace {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
 #include "platform/ini.h"
-#include "support/fakes.h"
 
 namespace qlx {
 namespace {
@@ -33,47 +31,6 @@ TEST(IniFile, SectionsKeysCommentsAndOddLines) {
   EXPECT_EQ(ini.value("downloads", "a line without an equals sign"), std::nullopt);
   EXPECT_EQ(ini.value("downloads", ""), std::nullopt);
   EXPECT_EQ(ini.value("webapi", "transfers"), std::nullopt);
-}
-
-TEST(ProgramSettings, TransfersFromTheFileOrEight) {
-  const struct {
-    const char* file;  // nullptr: no file
-    int transfers;
-  } cases[] = {
-      {nullptr, 8},
-      {"", 8},
-      {"[downloads]\r\ntransfers=1\r\n", 1},
-      {"[downloads]\r\ntransfers=32\r\n", 32},
-      {"[DOWNLOADS]\ntransfers = 3", 3},
-      {"[downloads]\ntransfers=0\n", 8},
-      {"[downloads]\ntransfers=33\n", 8},
-      {"[downloads]\ntransfers=-4\n", 8},
-      {"[downloads]\ntransfers=4x\n", 8},
-      {"[downloads]\ntransfers=\n", 8},
-      {"[downloads]\ntransfers=99999999999999999999\n", 8},
-      {"[other]\ntransfers=3\n", 8},
-      {"transfers=3\n", 8},
-      {"\xFF\xFE garbage \x81\x40\n[downloads]\ntransfers=\xA3\xB3", 8},
-  };
-  for (const auto& c : cases) {
-    test::TempDir dir;
-    if (c.file) dir.write("qinglanxia.ini", c.file);
-    EXPECT_EQ(transfersSetting(dir.str()), c.transfers) << (c.file ? c.file : "no file");
-  }
-  // A folder under the file's name reads as no file.
-  test::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "qinglanxia.ini");
-  EXPECT_EQ(transfersSetting(dir.str()), 8);
-}
-
-TEST(ProgramSettings, StartUpGivesTheOperationsTheNumber) {
-  test::MainFixture f;
-  f.dir.write("ZEZuroz.txt", "C:\\w\r\nhttp://x/?id=\r\n");
-  f.dir.write("qinglanxia.ini", "[downloads]\r\ntransfers=5\r\n");
-  f.ctx.transfers = 1;
-  ASSERT_TRUE(loadMainWindow(f.ctx));
-  EXPECT_EQ(f.ctx.transfers, 5);
-  EXPECT_EQ(f.state.pagePrefix, "http://x/?id=");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "app/startup.h"
 #include "platform/files.h"
+#include "program/startup.h"
 
 namespace qlx::test {
 

@@ -8,12 +8,12 @@
 
 #include <mutex>
 
-#include "app/main_state.h"
 #include "copy/copy_job.h"
-#include "maintenance/edit_state.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
+#include "windows/common/main_state.h"
+#include "windows/edit/edit_state.h"
 
 namespace qlx::test {
 

@@ -24,16 +24,6 @@ TEST(WebApiRequest, OnlyDigitIdsAreAsked) {
     EXPECT_FALSE(webapi::askableId(id)) << id;
 }
 
-TEST(WebApiAddress, SettingsFileOrTheWorkshopsOwn) {
-  test::TempDir dir;
-  EXPECT_EQ(webapi::address(dir.str()), webapi::kDefaultAddress);
-  dir.write("qinglanxia.ini", "[downloads]\r\ntransfers=4\r\n");
-  EXPECT_EQ(webapi::address(dir.str()), webapi::kDefaultAddress);
-  dir.write("qinglanxia.ini",
-            "[downloads]\r\ntransfers=4\r\n[webapi]\r\naddress = http://127.0.0.1:8765/x/\r\n");
-  EXPECT_EQ(webapi::address(dir.str()), "http://127.0.0.1:8765/x/");
-}
-
 TEST(WebApiReply, ReadsEveryFieldWeUse) {
   const std::string json = R"({"response":{"result":1,"resultcount":2,"publishedfiledetails":[
     {"publishedfileid":"123","result":1,"creator":"76561198000000000","creator_app_id":255710,

@@ -1,0 +1,86 @@
+#include "lists/jump.h"
+
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lists/match.h"
+#include "platform/codepage.h"
+#include "platform/number_text.h"
+
+namespace qlx {
+
+std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText) {
+  const long long n = leadingInteger(jumpText);
+  if (n < 1) return std::nullopt;
+  const int rows = list.rowCount();
+  // The number is found on the row that shows it (after a sort or a filter
+  // that is not row n - 1); a number no row shows is row n - 1.
+  int row = list.rowOfRecord(n);
+  if (row < 0 && n <= rows) row = static_cast<int>(n - 1);
+  const bool inList = row >= 0;
+  if (!inList) row = rows;
+  return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
+}
+
+void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
+                      const std::function<void(int)>& makeVisible,
+                      const std::function<void()>& focusList) {
+  static const std::string kNoneMarked = gbk("\r\n\r\n请选择至少一条记录进行查找！\r\n");
+  static const std::string kMarkedCount = gbk("\r\n\r\n当前共选择MOD个数：");
+  static const std::string kAuthors = gbk("\r\n作者：\r\n");
+  static const std::string kFound = gbk("已查找到MOD个数：");
+  static const std::string kNumbers = gbk("\r\n序号是：");
+  constexpr int kAuthorColumn = 3;
+  constexpr int kNearTop = 24;
+
+  const int rows = list.rowCount();
+  // The distinct non-empty authors of the marked rows, in the order of their
+  // first occurrence.
+  int marked = 0;
+  std::vector<std::string> authors;
+  std::unordered_set<std::string_view> seen;
+  for (int r = 0; r < rows; ++r) {
+    if (!list.marked(r)) continue;
+    ++marked;
+    const std::string& author = list.cell(r, kAuthorColumn);
+    if (!author.empty() && seen.insert(author).second) authors.push_back(author);
+  }
+  if (marked == 0) {
+    log += kNoneMarked;
+    return;
+  }
+  list.setAllMarked(false);
+
+  const AnyConditionMatcher isWork(authors, fuzzy);
+  std::vector<std::string> hits;
+  int last = -1;
+  for (int r = 0; r < rows; ++r) {
+    if (authors.empty() || !isWork.matches(list.cell(r, kAuthorColumn))) continue;
+    list.setHighlighted(r, true);
+    makeVisible(r);
+    hits.push_back(list.cell(r, 0));
+    last = r;
+  }
+  // The list gets the focus at every work; once is the same.
+  if (last >= 0) {
+    focusList();
+    scrollRowNearTop(makeVisible, rows, last, kNearTop);
+  }
+
+  // Highlights from before stay, so the count can exceed the works listed.
+  log += kMarkedCount + num(marked) + kAuthors;
+  for (const std::string& a : authors) log += a + "\r\n";
+  log += kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits);
+}
+
+void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l) {
+  auto visible = [&](long long r) {
+    if (r >= 0 && r < rowCount) makeVisible(static_cast<int>(r));
+  };
+  if (static_cast<long long>(rowCount) - row >= l) visible(static_cast<long long>(row) + l);
+  else visible(static_cast<long long>(rowCount) - 1);
+  visible(row);
+}
+
+}  // namespace qlx

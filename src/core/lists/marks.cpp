@@ -1,0 +1,37 @@
+#include "lists/marks.h"
+
+#include "platform/codepage.h"
+#include "platform/number_text.h"
+
+namespace qlx {
+
+void markHighlightedRows(ListState& list, std::string& log,
+                         const std::function<void()>& focusList) {
+  static const std::string kThisTime = gbk("\r\n\r\n本次选择MOD个数：");
+  static const std::string kMarkedCount = gbk("\r\n当前共选择MOD个数：");
+  static const std::string kNumbers = gbk("\r\n序号是：");
+
+  const std::vector<int> highlighted = list.highlightedRows();
+  for (int r : highlighted) list.setMarked(r, true);
+  std::vector<std::string> numbers;
+  for (int r = 0; r < list.rowCount(); ++r)
+    if (list.marked(r)) numbers.push_back(list.cell(r, 0));
+  log += kThisTime + num(static_cast<long long>(highlighted.size()));
+  log += kMarkedCount + num(static_cast<long long>(numbers.size()));
+  log += kNumbers + joinRowNumbers(numbers);
+  if (focusList) focusList();
+}
+
+void markAllRows(ListState& list, std::string& log) {
+  static const std::string kMarkedCount = gbk("\r\n\r\n已选择MOD个数：");
+  list.setAllMarked(true);
+  log += kMarkedCount + num(list.rowCount());
+}
+
+void unmarkAllRows(ListState& list, std::string& log, bool reportInLog) {
+  static const std::string kNoneMarked = gbk("\r\n\r\n已选择MOD个数：0");
+  list.setAllMarked(false);
+  if (reportInLog) log += kNoneMarked;
+}
+
+}  // namespace qlx

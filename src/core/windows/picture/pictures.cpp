@@ -1,0 +1,121 @@
+#include "windows/picture/pictures.h"
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "windows/common/main_state.h"
+
+namespace qlx {
+
+void fillPictureWindow(MainContext& main, PictureSource source) {
+  auto say = [&](const char* utf8) {
+    source.status = gbk(utf8);
+    source.log += "\r\n" + source.status;
+  };
+  say("正在统计数据...");
+  main.port.processEvents(1);
+
+  std::vector<std::string> ids;
+  for (int r = 0; r < source.list.rowCount(); ++r)
+    if (source.list.marked(r)) ids.push_back(source.list.cell(r, 1));
+  if (ids.empty()) {
+    say("请选择至少一项进行操作。");
+    return;
+  }
+  // The limit counts the marked rows, before MODs without a preview drop out.
+  if (ids.size() > static_cast<size_t>(kMaxPictures)) {
+    main.port.inform(gbk("图片预览方式一次最多显示76张图片，您当前已经选择了") +
+                     num(static_cast<long long>(ids.size())) + gbk("个MOD，请重新选择。"));
+    return;
+  }
+
+  PictureContext* pictures = main.port.activatePictureWindow();
+  say("正在生成预览图...");
+  if (!pictures) pictures = main.port.createPictureWindow();
+  if (!pictures) return;
+  PictureState& state = pictures->state;
+  // The window stays until the fill is done with it.
+  ++state.busy;
+  state.log += gbk("正在生成预览图，请稍等...");
+
+  std::vector<std::string> shownIds, files;
+  for (const std::string& id : ids) {
+    // An id that is not a plain folder name has no preview of its own.
+    if (!isSafeFolderName(id)) continue;
+    const std::string file = main.modFile(id, ".jpg");
+    if (!fileExists(file)) continue;
+    shownIds.push_back(id);
+    files.push_back(file);
+  }
+  const std::vector<int> images = pictures->port.makeThumbnails(files);
+  std::vector<PictureItem> items;
+  for (size_t k = 0; k < shownIds.size(); ++k)
+    if (k < images.size() && images[k] >= 0) items.push_back({shownIds[k], images[k]});
+  pictures->port.useNewThumbnails();
+  state.items = std::move(items);
+  state.current = -1;
+  ++state.itemsVersion;
+
+  say("预览图生成完毕...");
+  state.log += "\r\n" + source.status;
+  --state.busy;
+}
+
+void markHighlightedPictures(PictureContext& ctx) {
+  PictureState& state = ctx.state;
+  long long highlighted = 0, marked = 0;
+  std::string captions;
+  for (PictureItem& item : state.items)
+    if (item.highlighted) {
+      item.marked = true;
+      ++highlighted;
+    }
+  for (const PictureItem& item : state.items) {
+    if (!item.marked) continue;
+    if (marked++ > 0) captions += gbk("，");
+    captions += item.id;
+  }
+  state.log += gbk("\r\n\r\n本次选择MOD个数：") + num(highlighted);
+  state.log += gbk("\r\n当前共选择MOD个数：") + num(marked);
+  state.log += gbk("\r\n编号是：") + captions;
+  ctx.port.focusGrid();
+}
+
+void markAllPictures(PictureState& state) {
+  for (PictureItem& item : state.items) item.marked = true;
+  state.log += gbk("\r\n已选择MOD个数：") + num(static_cast<long long>(state.items.size()));
+}
+
+void unmarkAllPictures(PictureState& state) {
+  for (PictureItem& item : state.items) item.marked = false;
+}
+
+void deleteCurrentPicture(PictureState& state) {
+  if (state.current < 0 || state.current >= static_cast<int>(state.items.size())) return;
+  state.items.erase(state.items.begin() + state.current);
+  state.current = -1;
+  ++state.itemsVersion;
+}
+
+void deleteAllPictures(PictureState& state) {
+  state.items.clear();
+  state.current = -1;
+  ++state.itemsVersion;
+}
+
+void openPictureFolder(PictureContext& ctx) {
+  const PictureState& state = ctx.state;
+  if (state.current < 0 || state.current >= static_cast<int>(state.items.size())) return;
+  const std::string& id = state.items[static_cast<size_t>(state.current)].id;
+  if (!isSafeFolderName(id)) return;
+  ctx.main.port.openFolder(ctx.main.modFolder(id));
+}
+
+std::vector<CopyRow> markedPictureRows(const PictureState& state) {
+  std::vector<CopyRow> rows;
+  for (const PictureItem& item : state.items)
+    if (item.marked) rows.push_back({"", item.id});
+  return rows;
+}
+
+}  // namespace qlx

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "support/fakes.h"
+#include "windows/picture/pictures.h"
+
+namespace qlx::test {
+namespace {
+
+// Makes a thumbnail of every file whose bytes are "jpeg"; each new image
+// gets the next index of a fresh list.
+class FakePicturePort : public PicturePort {
+ public:
+  std::vector<std::vector<std::string>> batches;
+  int uses = 0, focuses = 0;
+  std::vector<int> makeThumbnails(const std::vector<std::string>& files) override {
+    batches.push_back(files);
+    std::vector<int> out;
+    int next = 0;
+    for (const auto& f : files) {
+      std::string bytes;
+      out.push_back(readFile(f, bytes) && bytes == "jpeg" ? next++ : -1);
+    }
+    return out;
+  }
+  void useNewThumbnails() override { ++uses; }
+  void focusGrid() override { ++focuses; }
+};
+
+struct PictureFixture : MainFixture {
+  PictureState pictures;
+  FakePicturePort picturePort;
+  PictureContext pctx{pictures, picturePort, ctx};
+  ListState list{3};
+  std::string status, log;
+
+  PictureFixture() {
+    state.contentFolder = dir.file("content");
+    port.makePictureWindow = [this] { return &pctx; };
+  }
+  // Marked rows with these ids; a preview file for those given bytes.
+  void mark(const std::vector<std::pair<std::string, std::string>>& rows) {
+    for (const auto& [id, preview] : rows) {
+      const int r = list.appendRow({std::to_string(list.rowCount() + 1), id, ""});
+      list.setMarked(r, true);
+      if (!preview.empty()) dir.write("content/" + id + "/" + id + ".jpg", preview);
+    }
+  }
+  void fill() { fillPictureWindow(ctx, {list, status, log}); }
+  std::vector<std::pair<std::string, int>> shown() const {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& i : pictures.items) out.push_back({i.id, i.image});
+    return out;
+  }
+};
+
+struct PictureTest : ::testing::Test, PictureFixture {};
+
+TEST_F(PictureTest, MissingOrUnreadablePreviewsDropOutWithoutShiftingTheOthers) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::pair<std::string, int>> expected;
+  } cases[] = {
+      {"middle missing", {{"1", "jpeg"}, {"2", ""}, {"3", "jpeg"}}, {{"1", 0}, {"3", 1}}},
+      {"two missing in a row",
+       {{"1", ""}, {"2", ""}, {"3", "jpeg"}, {"4", "jpeg"}},
+       {{"3", 0}, {"4", 1}}},
+      {"unreadable middle", {{"1", "jpeg"}, {"2", "garbage"}, {"3", "jpeg"}}, {{"1", 0}, {"3", 1}}},
+      {"unsafe id", {{"..", ""}, {"5", "jpeg"}}, {{"5", 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFixture f;
+    f.mark(c.rows);
+    f.fill();
+    EXPECT_EQ(f.shown(), c.expected);
+    EXPECT_EQ(f.picturePort.uses, 1);
+  }
+}
+
+TEST_F(PictureTest, AFillReportsInBothWindowsAndReplacesTheGridAndItsMarks) {
+  mark({{"11", "jpeg"}, {"12", "jpeg"}});
+  fill();
+  EXPECT_EQ(status, G("预览图生成完毕..."));
+  EXPECT_EQ(log, G("\r\n正在统计数据...\r\n正在生成预览图...\r\n预览图生成完毕..."));
+  EXPECT_EQ(pictures.log, G("正在生成预览图，请稍等...\r\n预览图生成完毕..."));
+  EXPECT_EQ(port.calls, (std::vector<std::string>{"events", "createPictures"}));
+  pictures.items[0].marked = true;
+
+  // A second fill reuses the open window and replaces its items and marks.
+  list.setMarked(0, false);
+  fill();
+  EXPECT_EQ(port.pictureActivations, 1);
+  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, int>>{{"12", 0}}));
+  EXPECT_FALSE(pictures.items[0].marked);
+  EXPECT_EQ(pictures.busy, 0);
+}
+
+TEST_F(PictureTest, SeventySixMarkedRowsAreShownAndSeventySevenRefused) {
+  for (int n : {76, 77}) {
+    SCOPED_TRACE(n);
+    PictureFixture f;
+    // Missing previews do not bring 77 under the limit.
+    for (int k = 1; k <= n; ++k) f.mark({{std::to_string(1000 + k), k <= 70 ? "jpeg" : ""}});
+    f.fill();
+    if (n == 76) {
+      EXPECT_TRUE(f.port.informs.empty());
+      EXPECT_EQ(f.pictures.items.size(), 70u);
+      EXPECT_EQ(f.pictures.items.back().id, "1070");
+    } else {
+      EXPECT_EQ(f.port.informs,
+                (std::vector<std::string>{
+                    G("图片预览方式一次最多显示76张图片，您当前已经选择了77个MOD，请重新选择。")}));
+      EXPECT_EQ(f.port.pictureWindow, nullptr);
+      EXPECT_EQ(f.log, G("\r\n正在统计数据..."));
+    }
+  }
+  PictureFixture none;
+  none.fill();
+  EXPECT_EQ(none.status, G("请选择至少一项进行操作。"));
+  EXPECT_EQ(none.log, G("\r\n正在统计数据...\r\n请选择至少一项进行操作。"));
+  EXPECT_EQ(none.port.pictureWindow, nullptr);
+}
+
+TEST_F(PictureTest, SelectionButtonsMarkReportAndDelete) {
+  mark({{"1", "jpeg"}, {"2", "jpeg"}, {"3", "jpeg"}});
+  fill();
+  pictures.log.clear();
+  pictures.items[0].marked = true;
+  pictures.items[0].highlighted = true;
+  pictures.items[2].highlighted = true;
+  markHighlightedPictures(pctx);
+  EXPECT_EQ(pictures.log, G("\r\n\r\n本次选择MOD个数：2\r\n当前共选择MOD个数：2\r\n编号是：1，3"));
+  EXPECT_EQ(picturePort.focuses, 1);
+  EXPECT_EQ(markedPictureRows(pictures).size(), 2u);
+
+  // Deleting keeps each remaining item with its own image.
+  pictures.current = 1;
+  deleteCurrentPicture(pictures);
+  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, int>>{{"1", 0}, {"3", 2}}));
+  unmarkAllPictures(pictures);
+  EXPECT_TRUE(markedPictureRows(pictures).empty());
+  markAllPictures(pictures);
+  EXPECT_EQ(pictures.log.substr(pictures.log.rfind("\r\n")), G("\r\n已选择MOD个数：2"));
+
+  pictures.current = 1;
+  openPictureFolder(pctx);
+  EXPECT_EQ(port.opened, (std::vector<std::string>{joinPath(state.contentFolder, "3")}));
+  deleteAllPictures(pictures);
+  EXPECT_TRUE(pictures.items.empty());
+}
+
+}  // namespace
+}  // namespace qlx::test
