@@ -15,12 +15,12 @@
 #include <random>
 #include <string>
 
-#include "app/main_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "quiet_port.h"
+#include "windows/common/main_state.h"
+#include "windows/common/required_items.h"
 #include "workshop/required_cache.h"
-#include "workshop/required_items.h"
 
 namespace fs = std::filesystem;
 using namespace qlx;

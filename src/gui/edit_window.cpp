@@ -26,13 +26,13 @@
 #include "text.h"
 #include "webapi_menu.h"
 #include "window_fit.h"
+#include "windows/common/required_items.h"
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
 #include "windows/edit/edit_search.h"
 #include "windows/edit/edit_webapi_update.h"
 #include "windows/edit/refresh.h"
 #include "windows/picture/pictures.h"
-#include "workshop/required_items.h"
 
 namespace qlx {
 namespace {

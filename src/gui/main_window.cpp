@@ -41,6 +41,7 @@
 #include "webapi_menu.h"
 #include "window_fit.h"
 #include "windows/common/record_display.h"
+#include "windows/common/required_items.h"
 #include "windows/edit/edit_list.h"
 #include "windows/main/backup.h"
 #include "windows/main/index_building.h"
@@ -51,7 +52,6 @@
 #include "windows/main/page_download.h"
 #include "windows/main/previews.h"
 #include "windows/picture/pictures.h"
-#include "workshop/required_items.h"
 
 namespace qlx {
 namespace {

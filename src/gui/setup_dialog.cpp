@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/startup.h"
 #include "dialogs.h"
 #include "platform/files.h"
+#include "program/startup.h"
 #include "text.h"
 
 namespace qlx {

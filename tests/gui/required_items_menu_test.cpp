@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "../core/workshop/required_fixture.h"
+#include "../core/support/required_fixture.h"
 #include "edit_window.h"
 #include "gui_support.h"
 #include "text.h"

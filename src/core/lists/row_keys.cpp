@@ -1,4 +1,4 @@
-#include "sort/row_keys.h"
+#include "lists/row_keys.h"
 
 #include <algorithm>
 #include <atomic>

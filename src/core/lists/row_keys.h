@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/list_state.h"
-#include "sort/sort_keys.h"
+#include "lists/list_state.h"
+#include "lists/sort_keys.h"
 
 namespace qlx {
 

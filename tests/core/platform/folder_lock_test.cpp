@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/startup.h"
 #include "platform/folder_lock.h"
+#include "program/startup.h"
 #include "support/fakes.h"
 
 namespace qlx {

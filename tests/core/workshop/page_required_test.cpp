@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/required_fixture.h"
 #include "workshop/page_required.h"
-#include "workshop/required_fixture.h"
 
 namespace qlx {
 namespace {

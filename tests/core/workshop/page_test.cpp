@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "support/workshop_fixture.h"
 #include "workshop/page.h"
-#include "workshop/workshop_fixture.h"
 
 namespace qlx {
 namespace {

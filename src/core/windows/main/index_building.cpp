@@ -2,11 +2,11 @@
 
 #include <unordered_set>
 
-#include "app/startup.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "program/startup.h"
 
 namespace qlx {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/record_display.h"
 #include "index/index_store.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/fakes.h"
+#include "windows/common/record_display.h"
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
 #include "windows/edit/edit_search.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/record_display.h"
 #include "index/index_store.h"
 #include "support/fakes.h"
+#include "windows/common/record_display.h"
 #include "windows/main/main_search.h"
 
 namespace qlx {

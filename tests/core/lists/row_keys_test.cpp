@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "lists/list_sort.h"
 #include "platform/collate.h"
-#include "sort/list_sort.h"
 #include "support/fakes.h"
 
 namespace qlx {

@@ -5,17 +5,17 @@
 #include <functional>
 #include <memory>
 
-#include "app/backup.h"
-#include "app/startup.h"
-#include "index/index_building.h"
 #include "index/index_store.h"
-#include "maintenance/categories.h"
 #include "platform/files.h"
+#include "program/startup.h"
 #include "support/fakes.h"
 #include "support/index_faults.h"
-#include "workshop/mod_info.h"
+#include "windows/common/webapi_update.h"
+#include "windows/edit/categories.h"
+#include "windows/main/backup.h"
+#include "windows/main/index_building.h"
+#include "windows/main/mod_info.h"
 #include "workshop/preview.h"
-#include "workshop/webapi_update.h"
 
 namespace qlx {
 namespace {

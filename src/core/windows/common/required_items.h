@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/main_state.h"
-#include "maintenance/edit_state.h"
+#include "windows/common/main_state.h"
+#include "windows/edit/edit_state.h"
 
 namespace qlx {
 

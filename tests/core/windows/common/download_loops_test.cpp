@@ -10,13 +10,13 @@
 #include <optional>
 
 #include "index/index_store.h"
-#include "maintenance/refresh.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/fakes.h"
-#include "workshop/page_download.h"
+#include "support/scripted_http.h"
+#include "windows/edit/refresh.h"
+#include "windows/main/page_download.h"
 #include "workshop/preview.h"
-#include "workshop/scripted_http.h"
 
 namespace qlx {
 namespace {

@@ -1,13 +1,13 @@
-#include "workshop/required_items.h"
+#include "windows/common/required_items.h"
 
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/record_display.h"
+#include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "search/main_search.h"
+#include "windows/common/record_display.h"
 #include "workshop/required_cache.h"
 
 namespace qlx {

@@ -4,16 +4,16 @@
 #include <functional>
 #include <memory>
 
-#include "app/startup.h"
 #include "index/index_store.h"
-#include "maintenance/categories.h"
-#include "maintenance/edit_window.h"
+#include "program/startup.h"
 #include "support/fakes.h"
 #include "support/index_faults.h"
-#include "workshop/mod_info.h"
+#include "support/workshop_fixture.h"
+#include "windows/common/webapi_update.h"
+#include "windows/edit/categories.h"
+#include "windows/edit/edit_list.h"
+#include "windows/main/mod_info.h"
 #include "workshop/preview.h"
-#include "workshop/webapi_update.h"
-#include "workshop/workshop_fixture.h"
 
 namespace qlx {
 namespace {

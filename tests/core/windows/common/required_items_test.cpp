@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/edit_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/fakes.h"
+#include "support/required_fixture.h"
+#include "windows/common/required_items.h"
+#include "windows/edit/edit_list.h"
 #include "workshop/required_cache.h"
-#include "workshop/required_fixture.h"
-#include "workshop/required_items.h"
 
 namespace qlx {
 namespace {

@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/record_display.h"
 #include "index/index_store.h"
-#include "maintenance/categories.h"
-#include "maintenance/edit_window.h"
-#include "maintenance/refresh.h"
-#include "search/edit_search.h"
-#include "search/jump.h"
+#include "lists/jump.h"
 #include "support/fakes.h"
 #include "support/pipes.h"
-#include "workshop/mod_info.h"
+#include "support/scripted_http.h"
+#include "support/workshop_fixture.h"
+#include "windows/common/record_display.h"
+#include "windows/edit/categories.h"
+#include "windows/edit/edit_list.h"
+#include "windows/edit/edit_search.h"
+#include "windows/edit/refresh.h"
+#include "windows/main/mod_info.h"
 #include "workshop/preview.h"
-#include "workshop/scripted_http.h"
-#include "workshop_fixture.h"
 
 namespace qlx {
 namespace {
