@@ -6,7 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
-#include "program/startup.h"
+#include "windows/main/main_loading.h"
 
 namespace qlx {
 

@@ -16,7 +16,7 @@
 #include "support/scripted_http.h"
 #include "windows/edit/refresh.h"
 #include "windows/main/page_download.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {

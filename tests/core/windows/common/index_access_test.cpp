@@ -10,12 +10,14 @@
 #include "program/startup.h"
 #include "support/fakes.h"
 #include "support/index_faults.h"
-#include "windows/common/webapi_update.h"
 #include "windows/edit/categories.h"
+#include "windows/edit/edit_webapi_update.h"
 #include "windows/main/backup.h"
 #include "windows/main/index_building.h"
+#include "windows/main/main_loading.h"
+#include "windows/main/main_webapi_update.h"
 #include "windows/main/mod_info.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {

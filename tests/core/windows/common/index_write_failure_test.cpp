@@ -5,15 +5,15 @@
 #include <memory>
 
 #include "index/index_store.h"
-#include "program/startup.h"
 #include "support/fakes.h"
 #include "support/index_faults.h"
 #include "support/workshop_fixture.h"
-#include "windows/common/webapi_update.h"
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
+#include "windows/main/main_loading.h"
+#include "windows/main/main_webapi_update.h"
 #include "windows/main/mod_info.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {

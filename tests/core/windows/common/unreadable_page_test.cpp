@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "index/index_store.h"
-#include "lists/jump.h"
 #include "support/fakes.h"
 #include "support/pipes.h"
 #include "support/scripted_http.h"
@@ -14,8 +13,9 @@
 #include "windows/edit/edit_list.h"
 #include "windows/edit/edit_search.h"
 #include "windows/edit/refresh.h"
+#include "windows/main/main_search.h"
 #include "windows/main/mod_info.h"
-#include "workshop/preview.h"
+#include "windows/main/previews.h"
 
 namespace qlx {
 namespace {
