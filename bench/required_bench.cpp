@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "quiet_port.h"
 #include "windows/common/main_state.h"
-#include "windows/common/required_items.h"
+#include "windows/main/main_required_items.h"
 #include "workshop/required_cache.h"
 
 namespace fs = std::filesystem;

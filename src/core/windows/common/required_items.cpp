@@ -1,13 +1,14 @@
 #include "windows/common/required_items.h"
 
-#include <functional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-#include "lists/match.h"
+#include "lists/jump.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "windows/common/record_display.h"
+#include "platform/number_text.h"
 #include "workshop/required_cache.h"
 
 namespace qlx {
@@ -20,23 +21,10 @@ struct Item {
   int row = 0;
 };
 
-// The list the operation was started from and its window's services.
-struct Target {
-  ListState& list;
-  std::function<void(int)> processEvents;
-  std::function<void(std::string)> setStatus;
-  std::function<void(const std::string&)> appendLog;
-  std::function<bool()> progress;
-  std::function<bool()> stopRequested;
-  std::function<void(int)> makeVisible;
-  // The end of the operation, while the controls are still locked.
-  std::function<void()> beforeUnlock = [] {};
-};
-
 // Once per item: window events and the item's status text while progress
 // display is on (without it neither is seen before the end). False when the
 // user closed the window meanwhile.
-bool pump(Target& t, const std::string& working, const Item& item) {
+bool pump(RequiredTarget& t, const std::string& working, const Item& item) {
   static const std::string kFolder = gbk("，目录名：");
   if (t.progress()) {
     t.processEvents(1);
@@ -89,7 +77,7 @@ std::string unknownList(const std::vector<const Item*>& unknown) {
 // The hits highlighted where the list shows them now, all at the end: the
 // window repaints while the operation runs, and a growing highlight would
 // cost it a new selection at every repaint. The first hit is scrolled to.
-void highlightHits(Target& t, const std::vector<const Item*>& hits) {
+void highlightHits(RequiredTarget& t, const std::vector<const Item*>& hits) {
   int first = -1;
   for (const Item* item : hits) {
     const int row = rowNow(t.list, *item);
@@ -107,7 +95,9 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
   return items;
 }
 
-void checkMissing(Target& t, MainContext& main) {
+}  // namespace
+
+void checkMissingRequirements(RequiredTarget& t, MainContext& main) {
   static const std::string kEmpty = gbk("列表中没有项目。"),
                            kWorking = gbk("正在检查依赖项，序号："), kMissing = gbk("\r\n缺少："),
                            kDlcs = gbk("\r\n需要DLC："), kComma = gbk("，"),
@@ -181,7 +171,7 @@ void checkMissing(Target& t, MainContext& main) {
   main.port.unlockMainControls();
 }
 
-void findRequiring(Target& t, MainContext& main, int current) {
+void findItemsRequiring(RequiredTarget& t, MainContext& main, int current) {
   static const std::string kNoRow = gbk("请先在列表中选中一个MOD。"),
                            kWorking = gbk("正在查找需要此项目的MOD，序号："),
                            kDone = gbk("查找需要此项目的MOD完成，已查找到MOD个数："),
@@ -230,58 +220,6 @@ void findRequiring(Target& t, MainContext& main, int current) {
   highlightHits(t, hits);
   t.beforeUnlock();
   main.port.unlockMainControls();
-}
-
-Target mainTarget(MainContext& ctx) {
-  MainState& s = ctx.state;
-  return Target{s.list, [&ctx](int ms) { ctx.port.processEvents(ms); },
-                [&s](std::string text) { s.statusText = std::move(text); },
-                [&s](const std::string& text) { s.appendLog(text); }, [&s] { return s.progress; },
-                [&s] { return s.stopRequested; },
-                [&ctx](int row) { ctx.port.ensureRowVisible(row); },
-                // The final status stays in sight for a moment, as after the other operations.
-                [&ctx] {
-                  ctx.port.processEvents(ctx.finishWaitMs);
-                  ctx.state.statusVisible = false;
-                }};
-}
-
-Target editTarget(EditContext& ctx) {
-  EditState& s = ctx.state;
-  MainState& m = ctx.main.state;
-  return Target{s.list,
-                [&ctx](int ms) { ctx.port.processEvents(ms); },
-                [&s](std::string text) { s.statusText = std::move(text); },
-                [&s](const std::string& text) { s.appendLog(text); },
-                [&s] { return s.progress; },
-                [&s, &m] { return s.stopRequested || m.stopRequested; },
-                [&ctx](int row) { ctx.port.ensureRowVisible(row); }};
-}
-
-}  // namespace
-
-void checkMissingRequirements(MainContext& ctx) {
-  Target t = mainTarget(ctx);
-  op::showStatusIfProgress(ctx);
-  checkMissing(t, ctx);
-  ctx.state.statusVisible = false;
-}
-
-void checkMissingRequirements(EditContext& ctx) {
-  Target t = editTarget(ctx);
-  checkMissing(t, ctx.main);
-}
-
-void findItemsRequiring(MainContext& ctx, int row) {
-  Target t = mainTarget(ctx);
-  op::showStatusIfProgress(ctx);
-  findRequiring(t, ctx, row);
-  ctx.state.statusVisible = false;
-}
-
-void findItemsRequiring(EditContext& ctx, int row) {
-  Target t = editTarget(ctx);
-  findRequiring(t, ctx.main, row);
 }
 
 }  // namespace qlx

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "lists/list_state.h"
 #include "windows/common/main_state.h"
-#include "windows/edit/edit_state.h"
 
 namespace qlx {
 
@@ -13,17 +16,30 @@ namespace qlx {
 // MOD whose page is missing or unreadable has unknown needs, and the log
 // says so.
 
-// 检查缺失的依赖项: the marked rows (all rows when none is marked) are
-// checked for required items that have no folder in the content folder.
-// Exactly the rows that miss something are highlighted; the log lists them
-// with the missing ids and the names their pages give, each MOD's required
-// DLCs on a line of their own, and a summary.
-void checkMissingRequirements(MainContext& ctx);
-void checkMissingRequirements(EditContext& ctx);
+// The list the operation was started from and its window's services.
+struct RequiredTarget {
+  ListState& list;
+  std::function<void(int)> processEvents;
+  std::function<void(std::string)> setStatus;
+  std::function<void(const std::string&)> appendLog;
+  std::function<bool()> progress;
+  std::function<bool()> stopRequested;
+  std::function<void(int)> makeVisible;
+  // The end of the operation, while the controls are still locked.
+  std::function<void()> beforeUnlock = [] {};
+};
 
-// 查找需要此项目的MOD: highlights every row whose page requires the MOD of
-// the given row (the list's current row) and lists them with a count.
-void findItemsRequiring(MainContext& ctx, int row);
-void findItemsRequiring(EditContext& ctx, int row);
+// 检查缺失的依赖项 on that list: the marked rows (all rows when none is
+// marked) are checked for required items that have no folder in the content
+// folder. Exactly the rows that miss something are highlighted; the log
+// lists them with the missing ids and the names their pages give, each MOD's
+// required DLCs on a line of their own, and a summary. main is MainWindow's
+// context, whose controls are locked meanwhile.
+void checkMissingRequirements(RequiredTarget& target, MainContext& main);
+
+// 查找需要此项目的MOD on that list: highlights every row whose page requires
+// the MOD of the given row (the list's current row) and lists them with a
+// count.
+void findItemsRequiring(RequiredTarget& target, MainContext& main, int row);
 
 }  // namespace qlx

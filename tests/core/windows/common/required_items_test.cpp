@@ -11,8 +11,9 @@
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "support/required_fixture.h"
-#include "windows/common/required_items.h"
 #include "windows/edit/edit_list.h"
+#include "windows/edit/edit_required_items.h"
+#include "windows/main/main_required_items.h"
 #include "workshop/required_cache.h"
 
 namespace qlx {
