@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the plain build, the build under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the copy tests under
-# ThreadSanitizer, and the page fuzzers for a fixed time.
+# ThreadSanitizer, and the fuzzers for a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
