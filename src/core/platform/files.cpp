@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <cstring>
 #include <sys/stat.h>
