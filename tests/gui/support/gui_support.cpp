@@ -219,31 +219,33 @@ QStringList clippedCaptions(QWidget* window) {
     }
   }
   return clipped;
-  void chooseFromContextMenu(QTableView * list, const QString& entry) {
-    bool chosen = false;
-    QTimer::singleShot(50, list, [&chosen, entry] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      QVERIFY(menu);
-      QAction* action = nullptr;
-      for (QAction* a : menu->actions())
-        if (a->text() == entry) action = a;
-      QVERIFY(action);
-      QVERIFY(action->isEnabled());
-      chosen = true;
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    });
-    const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list->viewport(), &event);
-    QTRY_VERIFY(chosen);
-  }
+}
 
-  std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {
-    auto w = std::make_unique<MainWindow>(runDir, http);
-    w->setFinishWait(0);
-    w->show();
-    w->startUp();
-    return w;
-  }
+void chooseFromContextMenu(QTableView* list, const QString& entry) {
+  bool chosen = false;
+  QTimer::singleShot(50, list, [&chosen, entry] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    chosen = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
+  QTRY_VERIFY(chosen);
+}
+
+std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {
+  auto w = std::make_unique<MainWindow>(runDir, http);
+  w->setFinishWait(0);
+  w->show();
+  w->startUp();
+  return w;
+}
 
 }  // namespace qlx::guitest
