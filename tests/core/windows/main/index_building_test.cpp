@@ -174,11 +174,11 @@ TEST_F(IndexBuildingTest, AFailedOrStoppedBuildLeavesTheIndexAsItWas) {
     const ListState listBefore = f.state.list;
     std::string fileBefore;
     readFile(f.ctx.storePath(), fileBefore);
+    int pumps = 0;  // outlives the build that counts with it
     if (c.fullDisk) {
       // The disk holds no more than the index as it is.
       f.ctx.storeOpened = [](IndexStore& s) { s.capPages(s.pageCount()); };
     } else {
-      int pumps = 0;
       f.port.onEvents = [&] {
         if (++pumps == 100) f.state.stopRequested = true;
       };
