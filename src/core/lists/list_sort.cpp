@@ -94,7 +94,11 @@ void sortByKeys(SortState& sort, ListState& list, const std::vector<SortKey>& ke
     moveRows(sort, list, sortedOrder(*columns.front().keys, columns.front().ascending));
     return;
   }
-  moveRows(sort, list, sortedOrder(packKeys(columns), true));
+  // The packed keys live only for this sort; their room is kept for the
+  // next one.
+  thread_local ColumnKeys packed;
+  packKeys(columns, packed);
+  moveRows(sort, list, sortedOrder(packed, true));
 }
 
 }  // namespace qlx

@@ -164,11 +164,31 @@ std::vector<int> ListState::highlightedRows() const {
 }
 
 void ListState::reorder(const std::vector<int>& newOrder) {
-  if (newOrder.size() != rows_.size()) return;
-  std::vector<Row> moved;
-  moved.reserve(rows_.size());
-  for (int old : newOrder) moved.push_back(std::move(rows_[static_cast<size_t>(old)]));
-  rows_ = std::move(moved);
+  const size_t n = rows_.size();
+  if (newOrder.size() != n) return;
+  // Only a true reordering: every row once.
+  std::vector<bool> placed(n, false);
+  for (int old : newOrder) {
+    if (old < 0 || static_cast<size_t>(old) >= n || placed[static_cast<size_t>(old)]) return;
+    placed[static_cast<size_t>(old)] = true;
+  }
+  // In place, one cycle of the order after the other: no second row table.
+  std::vector<bool> done(n, false);
+  for (size_t start = 0; start < n; ++start) {
+    if (done[start]) continue;
+    Row first = std::move(rows_[start]);
+    size_t at = start;
+    for (;;) {
+      done[at] = true;
+      const auto from = static_cast<size_t>(newOrder[at]);
+      if (from == start) {
+        rows_[at] = std::move(first);
+        break;
+      }
+      rows_[at] = std::move(rows_[from]);
+      at = from;
+    }
+  }
   recordRowsValid_ = false;
   textsChanged();
   changes_.reset = true;

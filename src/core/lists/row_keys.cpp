@@ -222,9 +222,11 @@ ColumnKeys columnKeys(const ListState& list, int column, KeyType type) {
   return keys;
 }
 
-ColumnKeys packKeys(const std::vector<PackedColumn>& columns) {
-  ColumnKeys packed;
-  if (columns.empty()) return packed;
+void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed) {
+  packed.bytes.clear();
+  packed.rows.clear();
+  packed.fixedSize = false;
+  if (columns.empty()) return;
   const size_t n = columns.front().keys->rowCount();
   size_t total = 0;
   bool fixed = true;
@@ -249,7 +251,6 @@ ColumnKeys packKeys(const std::vector<PackedColumn>& columns) {
     }
     packed.rows.push_back({offset, packed.bytes.size() - offset});
   }
-  return packed;
 }
 
 std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {

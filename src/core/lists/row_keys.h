@@ -43,7 +43,8 @@ struct PackedColumn {
   const ColumnKeys* keys = nullptr;
   bool ascending = true;
 };
-ColumnKeys packKeys(const std::vector<PackedColumn>& columns);
+// Into `packed`, whose room is used again.
+void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed);
 
 // The order of the rows sorted by their keys: order[i] is the row that goes
 // to place i. Rows whose keys are equal keep their order, in both
