@@ -209,6 +209,7 @@ void ListState::removeRowsFrom(int first) {
   rows_.erase(rows_.begin() + first, rows_.end());
   recordRowsValid_ = false;
   changes_.reset = true;
+  textsChanged();
 }
 
 ListState::Changes ListState::takeChanges() {
