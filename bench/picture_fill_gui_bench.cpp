@@ -118,10 +118,10 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   w.state().list.setAllMarked(true);
   auto& s = w.state();
   qlx::PictureWindow::clearThumbnailCache();
-  if (!cold) qlx::fillPictureWindow(w.context(), {s.list, s.statusText, s.log});
+  if (!cold) qlx::fillPictureWindow(w.context().listWindow());
   for (auto _ : st) {
     if (cold) qlx::PictureWindow::clearThumbnailCache();
-    qlx::fillPictureWindow(w.context(), {s.list, s.statusText, s.log});
+    qlx::fillPictureWindow(w.context().listWindow());
     w.afterHandler();
   }
   const auto* grid = w.pictureWindow()->findChild<QListWidget*>(QStringLiteral("超级列表框1"));

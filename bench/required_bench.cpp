@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "quiet_port.h"
 #include "windows/common/main_state.h"
-#include "windows/main/main_required_items.h"
+#include "windows/common/required_items.h"
 #include "workshop/required_cache.h"
 
 namespace fs = std::filesystem;
@@ -154,14 +154,14 @@ void check(benchmark::State& st, bool withCache) {
   MainContext ctx{state, port, c.runDir, nullptr, 0};
   c.fill(state);
   const std::string cacheFile = RequiredCache::fileIn(c.runDir);
-  if (withCache) checkMissingRequirements(ctx);  // the first check, untimed
+  if (withCache) checkMissingRequirements(ctx.listWindow());  // the first check, untimed
   for (auto _ : st) {
     if (!withCache) {
       st.PauseTiming();
       removeFile(cacheFile);
       st.ResumeTiming();
     }
-    checkMissingRequirements(ctx);
+    checkMissingRequirements(ctx.listWindow());
   }
   if (state.list.highlightedCount() == 0 || state.list.highlightedCount() > c.needing)
     st.SkipWithError("the check found no MOD that misses something");

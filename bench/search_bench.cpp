@@ -112,7 +112,7 @@ void BM_AuthorsWorksAllMarked(benchmark::State& st) {
     f.state.list.clearHighlights();
     f.state.log.clear();
     st.ResumeTiming();
-    qlx::findAuthorsWorks(f.ctx);
+    qlx::findAuthorsWorks(f.ctx.listWindow());
   }
   st.counters["hits"] = f.state.list.highlightedCount();
 }

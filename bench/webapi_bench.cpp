@@ -17,7 +17,7 @@
 #include "platform/curl_http.h"
 #include "quiet_port.h"
 #include "windows/common/main_state.h"
-#include "windows/main/main_webapi_update.h"
+#include "windows/common/webapi_update.h"
 #include "windows/main/page_download.h"
 #include "workshop_server_lib.h"
 
@@ -116,7 +116,7 @@ void BM_WebApiDetailsOf50000(benchmark::State& st) {
     st.PauseTiming();
     Run run(w, "webapi", kItems);
     st.ResumeTiming();
-    qlx::updateFromWebApi(*run.ctx);  // none marked: every row, after the question
+    qlx::updateFromWebApi(run.ctx->listWindow());  // none marked: every row, after the question
     st.PauseTiming();
     if (run.state.log.find(qlx::gbk("共请求50000个，更新50000个")) == std::string::npos)
       st.SkipWithError("not every item was updated");

@@ -26,11 +26,12 @@
 #include "text.h"
 #include "webapi_menu.h"
 #include "window_fit.h"
+#include "windows/common/list_window.h"
+#include "windows/common/required_items.h"
+#include "windows/common/webapi_update.h"
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
-#include "windows/edit/edit_required_items.h"
 #include "windows/edit/edit_search.h"
-#include "windows/edit/edit_webapi_update.h"
 #include "windows/edit/refresh.h"
 #include "windows/picture/pictures.h"
 
@@ -124,9 +125,7 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 编辑窗口"));
   buildControls();
-  copy_ = new CopyBinding(
-      this, {CopyWindow::Edit, &state_.log, &state_.statusText, nullptr, &state_.copyBars},
-      main.state.contentFolder, [this] { render(); });
+  copy_ = new CopyBinding(this, state_.copyView(), main.state.contentFolder, [this] { render(); });
   wire();
   render();
 }
@@ -188,9 +187,9 @@ void EditWindow::wire() {
     connect(b, &QPushButton::clicked, this,
             [this, handler = std::move(handler), longOperation] { run(handler, longOperation); });
   };
-  button("按钮_全选", [this] { editMarkAllRows(ctx_); });
-  button("按钮_选择", [this] { editMarkHighlightedRows(ctx_); });
-  button("按钮_取消选择", [this] { editUnmarkAllRows(ctx_); });
+  button("按钮_全选", [this] { markAllRows(ctx_.listWindow()); });
+  button("按钮_选择", [this] { markHighlightedRows(ctx_.listWindow()); });
+  button("按钮_取消选择", [this] { unmarkAllRows(ctx_.listWindow()); });
   button(
       "按钮_提取分类", [this] { extractCategories(ctx_); }, true);
   button(
@@ -208,11 +207,9 @@ void EditWindow::wire() {
   button("按钮_查找作者", [this] { editSearch(ctx_, EditSearch::Author); });
   button("按钮_查找名称", [this] { editSearch(ctx_, EditSearch::Name); });
   button("按钮_查找分类", [this] { editSearch(ctx_, EditSearch::Category); });
-  button("按钮_选中作者查作品", [this] { editFindAuthorsWorks(ctx_); });
+  button("按钮_选中作者查作品", [this] { findAuthorsWorks(ctx_.listWindow()); });
   button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
-  button("按钮_图片选择", [this] {
-    fillPictureWindow(ctx_.main, {state_.list, state_.statusText, state_.log});
-  });
+  button("按钮_图片选择", [this] { fillPictureWindow(ctx_.listWindow()); });
 
   // Column clicks and the sort window share MainWindow's sort state; 序号
   // and 编码 sort as numbers, 更新日期 as a date.
@@ -235,14 +232,16 @@ void EditWindow::wire() {
   binding_->onUserCurrentRow(
       [this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
-  addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }, true); });
-  addListOperationEntry(binding_->view(), QStringLiteral("检查缺失的依赖项"),
-                        QStringLiteral("菜单_检查缺失的依赖项"),
-                        [this] { run([this] { checkMissingRequirements(ctx_); }, true); });
-  addListOperationEntry(binding_->view(), QStringLiteral("查找需要此项目的MOD"),
-                        QStringLiteral("菜单_查找需要此项目的MOD"), [this] {
-                          run([this] { findItemsRequiring(ctx_, binding_->currentRow()); }, true);
-                        });
+  addWebApiMenuEntry(binding_->view(),
+                     [this] { run([this] { updateFromWebApi(ctx_.listWindow()); }, true); });
+  addListOperationEntry(
+      binding_->view(), QStringLiteral("检查缺失的依赖项"), QStringLiteral("菜单_检查缺失的依赖项"),
+      [this] { run([this] { checkMissingRequirements(ctx_.listWindow()); }, true); });
+  addListOperationEntry(
+      binding_->view(), QStringLiteral("查找需要此项目的MOD"),
+      QStringLiteral("菜单_查找需要此项目的MOD"), [this] {
+        run([this] { findItemsRequiring(ctx_.listWindow(), binding_->currentRow()); }, true);
+      });
   for (QLineEdit* box : {minHours_, maxHours_}) box->installEventFilter(this);
 }
 

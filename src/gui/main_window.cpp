@@ -32,7 +32,6 @@
 #include "header_sort.h"
 #include "list_binding.h"
 #include "list_model.h"
-#include "lists/marks.h"
 #include "picture_window.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -40,14 +39,15 @@
 #include "text.h"
 #include "webapi_menu.h"
 #include "window_fit.h"
+#include "windows/common/list_window.h"
 #include "windows/common/record_display.h"
+#include "windows/common/required_items.h"
+#include "windows/common/webapi_update.h"
 #include "windows/edit/edit_list.h"
 #include "windows/main/backup.h"
 #include "windows/main/index_building.h"
 #include "windows/main/main_loading.h"
-#include "windows/main/main_required_items.h"
 #include "windows/main/main_search.h"
-#include "windows/main/main_webapi_update.h"
 #include "windows/main/mod_info.h"
 #include "windows/main/page_download.h"
 #include "windows/main/previews.h"
@@ -161,10 +161,7 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("青岚匣（Lanshan21 V1.76） - 主窗口"));
   buildControls();
-  copy_ = new CopyBinding(
-      this,
-      {CopyWindow::Main, &state_.log, &state_.statusText, &state_.statusVisible, &state_.copyBars},
-      state_.contentFolder, [this] { render(); });
+  copy_ = new CopyBinding(this, state_.copyView(), state_.contentFolder, [this] { render(); });
   wire();
   state_.log = gbk(kUsageGuide);
   render();
@@ -272,21 +269,17 @@ void MainWindow::wire() {
   button("按钮_下载预览图", [this] { downloadPreviews(ctx_); });
   button("按钮_文本输入查找", [this] { runMainSearch(ctx_, false); });
   button("按钮_跳转", [this] { jumpToNumber(ctx_, false); });
-  button("按钮_选中作者查作品", [this] { findAuthorsWorks(ctx_); });
-  button("按钮_选择", [this] {
-    markHighlightedRows(state_.list, state_.log, [this] { focus(Control::List); });
-  });
-  button("按钮_全部选择", [this] { markAllRows(state_.list, state_.log); });
-  button("按钮_取消选择", [this] { unmarkAllRows(state_.list, state_.log, true); });
+  button("按钮_选中作者查作品", [this] { findAuthorsWorks(ctx_.listWindow()); });
+  button("按钮_选择", [this] { markHighlightedRows(ctx_.listWindow()); });
+  button("按钮_全部选择", [this] { markAllRows(ctx_.listWindow()); });
+  button("按钮_取消选择", [this] { unmarkAllRows(ctx_.listWindow()); });
   button("按钮_新窗口", [this] { openEditWindow(ctx_); });
   button("按钮_备份", [this] { backupIndex(ctx_); });
   button("按钮_恢复", [this] { restoreIndex(ctx_); });
   installHeaderSort(list_, state_.sort, state_.list, mainListColumns(), state_.statusText,
                     [this](const std::function<void()>& handler) { run(handler); });
   button("按钮_复制到", [this] { copy_->start(markedCopyRows(state_.list)); });
-  button("按钮_图片选择", [this] {
-    fillPictureWindow(ctx_, {state_.list, state_.statusText, state_.log});
-  });
+  button("按钮_图片选择", [this] { fillPictureWindow(ctx_.listWindow()); });
   // Esc pauses a running copy and asks whether to cancel it.
   auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(cancel, &QShortcut::activated, this, [this] { run([this] { copy_->cancel(); }); });
@@ -310,14 +303,15 @@ void MainWindow::wire() {
   binding_->onUserCurrentRow(
       [this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
   binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
-  addWebApiMenuEntry(binding_->view(), [this] { run([this] { updateFromWebApi(ctx_); }); });
+  addWebApiMenuEntry(binding_->view(),
+                     [this] { run([this] { updateFromWebApi(ctx_.listWindow()); }); });
   addListOperationEntry(binding_->view(), QStringLiteral("检查缺失的依赖项"),
                         QStringLiteral("菜单_检查缺失的依赖项"),
-                        [this] { run([this] { checkMissingRequirements(ctx_); }); });
-  addListOperationEntry(binding_->view(), QStringLiteral("查找需要此项目的MOD"),
-                        QStringLiteral("菜单_查找需要此项目的MOD"), [this] {
-                          run([this] { findItemsRequiring(ctx_, binding_->currentRow()); });
-                        });
+                        [this] { run([this] { checkMissingRequirements(ctx_.listWindow()); }); });
+  addListOperationEntry(
+      binding_->view(), QStringLiteral("查找需要此项目的MOD"),
+      QStringLiteral("菜单_查找需要此项目的MOD"),
+      [this] { run([this] { findItemsRequiring(ctx_.listWindow(), binding_->currentRow()); }); });
 
   for (QObject* o : {static_cast<QObject*>(condition_), static_cast<QObject*>(jump_),
                      static_cast<QObject*>(picture_), static_cast<QObject*>(noPreview_)})

@@ -23,9 +23,7 @@ std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jum
   return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
 }
 
-void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
-                      const std::function<void(int)>& makeVisible,
-                      const std::function<void()>& focusList) {
+void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPort& view) {
   static const std::string kNoneMarked = gbk("\r\n\r\n请选择至少一条记录进行查找！\r\n");
   static const std::string kMarkedCount = gbk("\r\n\r\n当前共选择MOD个数：");
   static const std::string kAuthors = gbk("\r\n作者：\r\n");
@@ -58,14 +56,14 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
   for (int r = 0; r < rows; ++r) {
     if (authors.empty() || !isWork.matches(list.cell(r, kAuthorColumn))) continue;
     list.setHighlighted(r, true);
-    makeVisible(r);
+    view.ensureRowVisible(r);
     hits.push_back(list.cell(r, 0));
     last = r;
   }
   // The list gets the focus at every work; once is the same.
   if (last >= 0) {
-    focusList();
-    scrollRowNearTop(makeVisible, rows, last, kNearTop);
+    view.focusList();
+    scrollRowNearTop(view, rows, last, kNearTop);
   }
 
   // Highlights from before stay, so the count can exceed the works listed.
@@ -74,9 +72,9 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
   log += kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits);
 }
 
-void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l) {
+void scrollRowNearTop(ListViewPort& view, int rowCount, int row, int l) {
   auto visible = [&](long long r) {
-    if (r >= 0 && r < rowCount) makeVisible(static_cast<int>(r));
+    if (r >= 0 && r < rowCount) view.ensureRowVisible(static_cast<int>(r));
   };
   if (static_cast<long long>(rowCount) - row >= l) visible(static_cast<long long>(row) + l);
   else visible(static_cast<long long>(rowCount) - 1);

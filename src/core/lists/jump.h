@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <string>
 
 #include "lists/list_state.h"
+#include "lists/list_view.h"
 
 namespace qlx {
 
@@ -21,17 +21,14 @@ struct JumpTarget {
 // nullopt when the text names no row (n < 1).
 std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jumpText);
 
-// Scrolls so that row ends near the top of a list of rowCount rows: row + l
+// Scrolls the view so that row ends near the top of a list of rowCount rows: row + l
 // is made visible first (the last row when fewer than l rows follow), then
 // row. Indices outside the list are not passed on.
-void scrollRowNearTop(const std::function<void(int)>& makeVisible, int rowCount, int row, int l);
+void scrollRowNearTop(ListViewPort& view, int rowCount, int row, int l);
 
 // The author's-works search on any window's list: the authors (column 3) of
-// the marked rows lead to every row by one of them. makeVisible scrolls the
-// list to a row, focusList gives it the input focus, log is the window's
-// result log.
-void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy,
-                      const std::function<void(int)>& makeVisible,
-                      const std::function<void()>& focusList);
+// the marked rows lead to every row by one of them, highlighted and scrolled
+// to in the window's view; log is the window's result log.
+void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPort& view);
 
 }  // namespace qlx

@@ -5,8 +5,7 @@
 
 namespace qlx {
 
-void markHighlightedRows(ListState& list, std::string& log,
-                         const std::function<void()>& focusList) {
+void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) {
   static const std::string kThisTime = gbk("\r\n\r\n本次选择MOD个数：");
   static const std::string kMarkedCount = gbk("\r\n当前共选择MOD个数：");
   static const std::string kNumbers = gbk("\r\n序号是：");
@@ -19,7 +18,7 @@ void markHighlightedRows(ListState& list, std::string& log,
   log += kThisTime + num(static_cast<long long>(highlighted.size()));
   log += kMarkedCount + num(static_cast<long long>(numbers.size()));
   log += kNumbers + joinRowNumbers(numbers);
-  if (focusList) focusList();
+  view.focusList();
 }
 
 void markAllRows(ListState& list, std::string& log) {

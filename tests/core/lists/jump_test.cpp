@@ -8,6 +8,13 @@
 namespace qlx {
 namespace {
 
+// The rows a list's view is asked to make visible, in order.
+struct VisibleRows : ListViewPort {
+  std::vector<int> rows;
+  void ensureRowVisible(int row) override { rows.push_back(row); }
+  void focusList() override {}
+};
+
 TEST(ScrollRowNearTop, ShowsRowPlusLThenRowOrTheEnd) {
   const struct {
     int rows, row, l;
@@ -26,9 +33,9 @@ TEST(ScrollRowNearTop, ShowsRowPlusLThenRowOrTheEnd) {
       {0, 0, 23, {}},
   };
   for (const auto& c : cases) {
-    std::vector<int> visible;
-    scrollRowNearTop([&visible](int r) { visible.push_back(r); }, c.rows, c.row, c.l);
-    EXPECT_EQ(visible, c.visible) << c.rows << " " << c.row << " " << c.l;
+    VisibleRows view;
+    scrollRowNearTop(view, c.rows, c.row, c.l);
+    EXPECT_EQ(view.rows, c.visible) << c.rows << " " << c.row << " " << c.l;
   }
 }
 

@@ -8,14 +8,16 @@ namespace {
 
 using test::G;
 
-class MarksTest : public ::testing::Test {
+class MarksTest : public ::testing::Test, public ListViewPort {
  protected:
+  void ensureRowVisible(int) override {}
+  void focusList() override { ++focused; }
   void rows(int n) {
     for (int r = 0; r < n; ++r) list.appendRow({std::to_string(r + 1)});
   }
   std::string select() {
     const size_t before = log.size();
-    markHighlightedRows(list, log, [this] { ++focused; });
+    markHighlightedRows(list, log, *this);
     return log.substr(before);
   }
   ListState list{19};

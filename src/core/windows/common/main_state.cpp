@@ -7,8 +7,18 @@
 
 namespace qlx {
 
+namespace {
+// Column c of MainWindow's list shows field c + 1.
+std::vector<int> mainColumnFields() {
+  std::vector<int> fields;
+  for (int f = 1; f <= field::kCount; ++f) fields.push_back(f);
+  return fields;
+}
+}  // namespace
+
 MainState::MainState()
-    : searchItem(gbk("编码")),
+    : ListWindowState(CopyWindow::Main, mainColumnFields()),
+      searchItem(gbk("编码")),
       previewCaption(gbk("预览图")),
       modInfo(gbk("本窗口为MOD信息窗口，欢迎使用！")) {}
 

@@ -11,6 +11,7 @@
 #include "index/record.h"
 #include "lists/list_sort.h"
 #include "lists/list_state.h"
+#include "windows/common/list_window.h"
 
 namespace qlx {
 
@@ -22,13 +23,12 @@ struct PictureContext;
 // Controls that operations move the input focus to or select text in.
 enum class Control { List, SearchCondition, JumpBox };
 
-// What MainWindow shows, as plain state. Operations change it; the window
-// renders it whenever it processes events and when a handler returns. Texts
-// are GBK.
-struct MainState {
+// What MainWindow shows, as plain state: a list window (its list holds
+// the index, one column per field) and the shown MOD at its top.
+// Operations change it; the window renders it whenever it processes events
+// and when a handler returns. Texts are GBK.
+struct MainState : ListWindowState {
   MainState();
-
-  ListState list{field::kCount};
 
   // The sort state of the whole program: MainWindow lives as long as the
   // program, so it holds it for every window.
@@ -38,23 +38,8 @@ struct MainState {
   std::string contentFolder;
   std::string pagePrefix;
 
-  bool progress = true;  // 选择框_进度显示
-  bool fuzzy = true;     // 选择框_模糊查找
-
-  // The result log 编辑框_查找结果: only ever appended to.
-  std::string log;
-  void appendLog(std::string_view text) { log.append(text); }
-
-  // The status line 编辑框_复制框.
-  bool statusVisible = false;
-  std::string statusText;
-  // The copy's progress bars, hidden between copies.
-  CopyBars copyBars{false};
-
-  // The search row and the jump box.
-  std::string searchItem;       // shown text of 组合框_查找项目
-  std::string searchCondition;  // 编辑框_查找条件
-  std::string jumpText;         // 编辑框_跳转
+  // The shown text of 组合框_查找项目.
+  std::string searchItem;
 
   // The shown MOD: caption of 分组框_预览图, the picture, the no-picture
   // link and the description box 编辑框_MOD信息.
@@ -65,34 +50,23 @@ struct MainState {
   bool noPreviewVisible = false;
   std::string modInfo;
 
-  // Busy while a long operation runs inside its handler.
-  int busy = 0;
-  // Set when the user closed the window during a long operation: the
-  // operation stops after the item it is on.
-  bool stopRequested = false;
   // The index of the operation that is processing window events right now;
   // its writes may not be committed yet (see op::settleIndex).
   IndexStore* activeStore = nullptr;
 };
 
-// The window services an operation needs beyond plain state.
-class MainPort {
+// The window services an operation needs beyond plain state; those of a
+// list window (confirm, processEvents, ensureRowVisible, focusList) come
+// from ListWindowPort.
+class MainPort : public ListWindowPort {
  public:
-  virtual ~MainPort() = default;
-
-  // OK/Cancel box titled "提示"; true for OK.
-  virtual bool confirm(const std::string& text) = 0;
   // Box with only an OK button.
   virtual void inform(const std::string& text) = 0;
-  // Renders the state and processes pending window events for up to waitMs.
-  virtual void processEvents(int waitMs) = 0;
   // LockMainControls / UnlockMainControls.
   virtual void lockMainControls() = 0;
   virtual void unlockMainControls() = 0;
-  // List scrolling: make a row visible by the least scrolling; an index
-  // outside the list is ignored.
-  virtual void ensureRowVisible(int row) = 0;
   virtual void focus(Control control) = 0;
+  void focusList() override { focus(Control::List); }
   // Selects the whole text of a text box (start 0, its byte length).
   virtual void selectAllText(Control control) = 0;
   virtual void setClipboard(const std::string& text) = 0;
@@ -150,6 +124,9 @@ struct MainContext {
   std::chrono::milliseconds indexLockWait{5000};
   // Runs on every index an operation opens (tests make a full disk there).
   std::function<void(IndexStore&)> storeOpened;
+
+  // MainWindow as a list window.
+  ListWindowContext listWindow() { return {state, port, *this}; }
 
   std::string storePath() const;
   // Opens the index with this context's lock wait; quiet (callers say what

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "windows/common/main_state.h"
 #include "workshop/required_cache.h"
 
 namespace qlx {
@@ -24,13 +25,13 @@ struct Item {
 // Once per item: window events and the item's status text while progress
 // display is on (without it neither is seen before the end). False when the
 // user closed the window meanwhile.
-bool pump(RequiredTarget& t, const std::string& working, const Item& item) {
+bool pump(ListWindowContext& w, const std::string& working, const Item& item) {
   static const std::string kFolder = gbk("，目录名：");
-  if (t.progress()) {
-    t.processEvents(1);
-    t.setStatus(working + item.seq + kFolder + item.code);
+  if (w.state.progress) {
+    w.port.processEvents(1);
+    w.state.statusText = working + item.seq + kFolder + item.code;
   }
-  return !t.stopRequested();
+  return !w.stopRequested();
 }
 
 // The row that shows an item now. Events processed meanwhile may have
@@ -77,15 +78,16 @@ std::string unknownList(const std::vector<const Item*>& unknown) {
 // The hits highlighted where the list shows them now, all at the end: the
 // window repaints while the operation runs, and a growing highlight would
 // cost it a new selection at every repaint. The first hit is scrolled to.
-void highlightHits(RequiredTarget& t, const std::vector<const Item*>& hits) {
+void highlightHits(ListWindowContext& w, const std::vector<const Item*>& hits) {
+  ListState& list = w.state.list;
   int first = -1;
   for (const Item* item : hits) {
-    const int row = rowNow(t.list, *item);
+    const int row = rowNow(list, *item);
     if (row < 0) continue;
-    t.list.setHighlighted(row, true);
+    list.setHighlighted(row, true);
     if (first < 0 || row < first) first = row;
   }
-  if (first >= 0) scrollRowNearTop(t.makeVisible, t.list.rowCount(), first, 23);
+  if (first >= 0) scrollRowNearTop(w.port, list.rowCount(), first, 23);
 }
 
 std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
@@ -95,9 +97,7 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
   return items;
 }
 
-}  // namespace
-
-void checkMissingRequirements(RequiredTarget& t, MainContext& main) {
+void checkMissing(ListWindowContext& w) {
   static const std::string kEmpty = gbk("列表中没有项目。"),
                            kWorking = gbk("正在检查依赖项，序号："), kMissing = gbk("\r\n缺少："),
                            kDlcs = gbk("\r\n需要DLC："), kComma = gbk("，"),
@@ -105,13 +105,14 @@ void checkMissingRequirements(RequiredTarget& t, MainContext& main) {
                            kMods = gbk("个，缺少依赖项的MOD"), kItems = gbk("个，缺失项目"),
                            kUnknown = gbk("个，依赖项未知"), kCount = gbk("个"),
                            kStopped = gbk("（已中止）");
-  ListState& list = t.list;
+  ListState& list = w.state.list;
+  MainContext& main = w.main;
   bool anyMarked = false;
   for (int r = 0; r < list.rowCount() && !anyMarked; ++r) anyMarked = list.marked(r);
   const std::vector<Item> items = rowsOf(list, anyMarked);
   if (items.empty()) {
-    t.setStatus(kEmpty);
-    t.appendLog("\r\n" + kEmpty);
+    w.state.statusText = kEmpty;
+    w.state.appendLog("\r\n" + kEmpty);
     return;
   }
   main.port.lockMainControls();
@@ -133,7 +134,7 @@ void checkMissingRequirements(RequiredTarget& t, MainContext& main) {
   std::vector<const Item*> hits;
   bool stopped = false;
   for (const Item& item : items) {
-    if (!pump(t, kWorking, item)) {
+    if (!pump(w, kWorking, item)) {
       stopped = true;
       break;
     }
@@ -164,23 +165,24 @@ void checkMissingRequirements(RequiredTarget& t, MainContext& main) {
       num(static_cast<long long>(missingIds.size())) +
       (unknown.empty() ? kCount : kUnknown + num(static_cast<long long>(unknown.size())) + kCount) +
       (stopped ? kStopped : std::string());
-  t.setStatus(done);
-  t.appendLog(report + unknownList(unknown) + "\r\n\r\n" + done);
-  highlightHits(t, hits);
-  t.beforeUnlock();
+  w.state.statusText = done;
+  w.state.appendLog(report + unknownList(unknown) + "\r\n\r\n" + done);
+  highlightHits(w, hits);
+  w.holdAndHideStatus();
   main.port.unlockMainControls();
 }
 
-void findItemsRequiring(RequiredTarget& t, MainContext& main, int current) {
+void findRequiring(ListWindowContext& w, int current) {
   static const std::string kNoRow = gbk("请先在列表中选中一个MOD。"),
                            kWorking = gbk("正在查找需要此项目的MOD，序号："),
                            kDone = gbk("查找需要此项目的MOD完成，已查找到MOD个数："),
                            kHead = gbk("\r\n\r\n查找需要此项目的MOD："),
                            kFound = gbk("\r\n已查找到MOD个数："), kStopped = gbk("（已中止）");
-  ListState& list = t.list;
+  ListState& list = w.state.list;
+  MainContext& main = w.main;
   if (!list.validRow(current)) {
-    t.setStatus(kNoRow);
-    t.appendLog("\r\n" + kNoRow);
+    w.state.statusText = kNoRow;
+    w.state.appendLog("\r\n" + kNoRow);
     return;
   }
   const Item wanted{list.cell(current, 0), list.cell(current, 1), current};
@@ -195,7 +197,7 @@ void findItemsRequiring(RequiredTarget& t, MainContext& main, int current) {
   std::vector<const Item*> hits;
   bool stopped = false;
   for (const Item& item : items) {
-    if (!pump(t, kWorking, item)) {
+    if (!pump(w, kWorking, item)) {
       stopped = true;
       break;
     }
@@ -214,12 +216,26 @@ void findItemsRequiring(RequiredTarget& t, MainContext& main, int current) {
   cache.save();
 
   const std::string done = kDone + num(found) + (stopped ? kStopped : std::string());
-  t.setStatus(done);
-  t.appendLog(kHead + describe(list, wanted) + kFound + num(found) + report + unknownList(unknown) +
-              (stopped ? "\r\n" + kStopped : std::string()));
-  highlightHits(t, hits);
-  t.beforeUnlock();
+  w.state.statusText = done;
+  w.state.appendLog(kHead + describe(list, wanted) + kFound + num(found) + report +
+                    unknownList(unknown) + (stopped ? "\r\n" + kStopped : std::string()));
+  highlightHits(w, hits);
+  w.holdAndHideStatus();
   main.port.unlockMainControls();
+}
+
+}  // namespace
+
+void checkMissingRequirements(ListWindowContext w) {
+  w.showStatus();
+  checkMissing(w);
+  w.hideStatus();
+}
+
+void findItemsRequiring(ListWindowContext w, int row) {
+  w.showStatus();
+  findRequiring(w, row);
+  w.hideStatus();
 }
 
 }  // namespace qlx

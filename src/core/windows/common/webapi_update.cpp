@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/number_text.h"
 #include "program/settings_ini.h"
+#include "windows/common/main_state.h"
 #include "workshop/webapi.h"
 
 namespace qlx {
@@ -23,61 +23,46 @@ struct Item {
 
 // The marked rows; all rows, when the user agrees, if none is marked. False
 // when the user declined.
-bool chooseRows(WebApiTarget& t, std::vector<Item>& items) {
+bool chooseRows(ListWindowContext& w, std::vector<Item>& items) {
   static const std::string kAll = gbk("没有选择任何项目。是否从创意工坊接口更新全部"),
                            kAllTail = gbk("项的信息？");
-  const ListState& list = t.list;
+  const ListState& list = w.state.list;
   for (int r = 0; r < list.rowCount(); ++r)
     if (list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
   if (!items.empty() || list.rowCount() == 0) return true;
-  if (!t.confirm(kAll + num(list.rowCount()) + kAllTail)) return false;
+  if (!w.port.confirm(kAll + num(list.rowCount()) + kAllTail)) return false;
   items.reserve(static_cast<size_t>(list.rowCount()));
   for (int r = 0; r < list.rowCount(); ++r)
     items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
   return true;
 }
 
-// Each row's record: the one its number names when it holds the row's
-// WorkshopId, else the first record with that WorkshopId (the index was
-// rebuilt since the list was filled). One pass over the keys for all rows.
-void findRecords(IndexStore& store, std::vector<Item>& items) {
-  std::vector<std::string> codes;
-  codes.reserve(static_cast<size_t>(store.recordCount()));
-  std::unordered_map<std::string, int> firstOf;
-  store.forEachKey([&](int32_t, const std::string& c) {
-    codes.push_back(c);
-    firstOf.emplace(c, static_cast<int>(codes.size()));
-  });
-  for (Item& item : items) {
-    const long long n = leadingInteger(item.seq);
-    if (n >= 1 && n <= static_cast<long long>(codes.size()) &&
-        codes[static_cast<size_t>(n - 1)] == item.code) {
-      item.record = static_cast<int>(n);
-    } else if (const auto it = firstOf.find(item.code); it != firstOf.end()) {
-      item.record = it->second;
-    }
-  }
-}
-
 }  // namespace
 
-void updateFromWebApi(WebApiTarget& t, MainContext& main) {
+namespace {
+
+void update(ListWindowContext& w) {
   static const std::string kEmpty = gbk("列表中没有项目。"),
                            kWorking = gbk("正在从创意工坊接口获取信息，第"), kOf = gbk("批，共"),
                            kBatches = gbk("批"), kDone = gbk("从创意工坊接口更新信息完成，共请求"),
                            kUpdated = gbk("个，更新"), kGoneHead = gbk("个，其中已失效"),
                            kCount = gbk("个"), kStopped = gbk("（已中止）");
   std::vector<Item> items;
-  if (!chooseRows(t, items)) return;
+  ListWindowState& s = w.state;
+  MainContext& main = w.main;
+  if (!chooseRows(w, items)) return;
   if (items.empty()) {
-    t.setStatus(kEmpty);
-    t.appendLog("\r\n" + kEmpty);
+    s.statusText = kEmpty;
+    s.appendLog("\r\n" + kEmpty);
     return;
   }
   IndexStore store;
   if (!op::openStoreForWriting(main, store)) return;
   main.port.lockMainControls();
-  findRecords(store, items);
+  // One pass over the keys for all rows.
+  RowRecords records(store);
+  records.readCodes();
+  for (Item& item : items) item.record = records.recordOf(item.seq, item.code);
 
   // Items that cannot be asked for fail before any request.
   std::vector<const Item*> failed, asked;
@@ -91,16 +76,16 @@ void updateFromWebApi(WebApiTarget& t, MainContext& main) {
   // when progress display is on; the index writes so far are then committed
   // now and then, so a handler that runs meanwhile finds them settled.
   auto pump = [&](int waitMs) {
-    if (!t.progress()) return;
+    if (!s.progress) return;
     store.commitIfOlderThan(std::chrono::milliseconds(250));
     IndexStore* outer = main.state.activeStore;
     main.state.activeStore = &store;
-    t.processEvents(waitMs);
+    w.port.processEvents(waitMs);
     main.state.activeStore = outer;
   };
   const std::function<bool()> keepGoing = [&] {
     pump(0);
-    return !t.stopRequested();
+    return !w.stopRequested();
   };
 
   const std::string address = webApiAddress(main.runDir);
@@ -112,19 +97,19 @@ void updateFromWebApi(WebApiTarget& t, MainContext& main) {
   std::vector<webapi::Details> details;
   for (size_t b = 0; b < batches && !stopped && !store.failed(); ++b) {
     pump(1);
-    if (t.stopRequested()) {
+    if (w.stopRequested()) {
       stopped = true;
       break;
     }
     const size_t first = b * webapi::kMaxIdsPerRequest;
     const size_t end = std::min(asked.size(), first + webapi::kMaxIdsPerRequest);
-    t.setStatus(kWorking + num(static_cast<long long>(b) + 1) + kOf +
-                num(static_cast<long long>(batches)) + kBatches);
+    s.statusText = kWorking + num(static_cast<long long>(b) + 1) + kOf +
+                   num(static_cast<long long>(batches)) + kBatches;
     ids.clear();
     for (size_t i = first; i < end; ++i) ids.push_back(asked[i]->code);
     const bool ok =
         main.http && main.http->post(address, webapi::requestBody(ids), reply, keepGoing);
-    if (t.stopRequested()) {
+    if (w.stopRequested()) {
       // The batch in flight is abandoned whatever came back.
       stopped = true;
       break;
@@ -155,8 +140,8 @@ void updateFromWebApi(WebApiTarget& t, MainContext& main) {
       }
       for (const int f : *changed) {
         const FieldValue value = record.get(f);
-        if (const int column = t.columnOf(f); column >= 0)
-          t.list.setCell(item.row, column, fieldText(value));
+        if (const int column = s.columnOf(f); column >= 0)
+          s.list.setCell(item.row, column, fieldText(value));
         store.writeField(f, value);
       }
       ++updated;
@@ -174,13 +159,21 @@ void updateFromWebApi(WebApiTarget& t, MainContext& main) {
   }
   const std::string done = kDone + num(requested) + kUpdated + num(updated) + kGoneHead +
                            num(gone) + kCount + (stopped ? kStopped : std::string());
-  t.setStatus(done);
-  t.appendLog("\r\n\r\n" + done + op::failureList(seqs, codes));
+  s.statusText = done;
+  s.appendLog("\r\n\r\n" + done + op::failureList(seqs, codes));
   store.commit();
-  t.appendLog(op::writeFailureNotes(store, t.list, t.columnOf));
-  t.beforeUnlock();
+  s.appendLog(op::writeFailureNotes(store, s.list, [&s](int f) { return s.columnOf(f); }));
+  w.holdAndHideStatus();
   store.closeAll();
   main.port.unlockMainControls();
+}
+
+}  // namespace
+
+void updateFromWebApi(ListWindowContext w) {
+  w.showStatus();
+  update(w);
+  w.hideStatus();
 }
 
 }  // namespace qlx

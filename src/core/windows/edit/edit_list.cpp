@@ -58,19 +58,6 @@ void showAllRows(EditContext& ctx) {
 
 void showMarkedRowsOnly(EditState& state) { state.list.keepMarkedRows(); }
 
-int recordOfRow(IndexStore& store, long long number, const std::string& code) {
-  if (number >= 1 && number <= store.recordCount()) {
-    store.goTo(static_cast<int>(number));
-    if (store.currentRecord().code == code) return static_cast<int>(number);
-  }
-  int k = 0, found = 0;
-  store.forEachKey([&](int32_t, const std::string& c) {
-    ++k;
-    if (found == 0 && c == code) found = k;
-  });
-  return found;
-}
-
 namespace {
 void showRowOfEditList(EditContext& ctx, int row, bool selectInMainList) {
   const ListState& list = ctx.state.list;
@@ -85,7 +72,7 @@ void showRowOfEditList(EditContext& ctx, int row, bool selectInMainList) {
   IndexStore store;
   op::settleIndex(main);
   if (main.openIndex(store)) {
-    record = recordOfRow(store, n, code);
+    record = RowRecords(store).recordOf(number, code);
     if (record > 0) {
       store.goTo(record);
       description = store.currentRecord().description();

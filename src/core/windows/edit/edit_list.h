@@ -35,10 +35,4 @@ void showRowOnMainDisplay(EditContext& ctx, int row);
 // Double-click: opens the row's MOD folder.
 void openRowFolder(EditContext& ctx, int row);
 
-// The record a row stands for. A row names its record by number and
-// WorkshopId; when the index was rebuilt or extended since the list was
-// filled, that number may now hold another MOD, and the record is looked
-// up by its WorkshopId instead. 0 when no record has that WorkshopId.
-int recordOfRow(IndexStore& store, long long number, const std::string& code);
-
 }  // namespace qlx

@@ -2,7 +2,6 @@
 
 #include "index/index_store.h"
 #include "lists/jump.h"
-#include "lists/marks.h"
 #include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
@@ -39,19 +38,12 @@ void editSearch(EditContext& ctx, EditSearch which) {
     if (!matchesCondition(list.cell(r, column), condition, fuzzy)) continue;
     list.setHighlighted(r, true);
     hits.push_back(list.cell(r, editcol::kSeq));
-    scrollRowNearTop([&](int row) { ctx.port.ensureRowVisible(row); }, rows, r, nearTop);
+    scrollRowNearTop(ctx.port, rows, r, nearTop);
   }
   // The list takes the focus at every row with fuzzy on and at every equal
   // row with it off (exactly the hits then); once leaves the same focus.
   if (fuzzy ? rows > 0 : !hits.empty()) ctx.port.focus(EditControl::List);
   s.appendLog(kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits));
-}
-
-void editFindAuthorsWorks(EditContext& ctx) {
-  EditPort& port = ctx.port;
-  findAuthorsWorks(
-      ctx.state.list, ctx.state.log, ctx.state.fuzzy, [&port](int r) { port.ensureRowVisible(r); },
-      [&port] { port.focus(EditControl::List); });
 }
 
 void editJumpToNumber(EditContext& ctx) {
@@ -88,18 +80,10 @@ void editJumpToNumber(EditContext& ctx) {
 
   list.clearHighlights();
   list.setHighlighted(row, true);
-  scrollRowNearTop([&](int r) { ctx.port.ensureRowVisible(r); }, rows, row, kNearTop);
+  scrollRowNearTop(ctx.port, rows, row, kNearTop);
   ctx.port.focus(EditControl::List);
   ctx.port.focus(EditControl::JumpBox);
   ctx.port.selectAllText(EditControl::JumpBox);
 }
-
-void editMarkHighlightedRows(EditContext& ctx) {
-  markHighlightedRows(ctx.state.list, ctx.state.log, [&ctx] { ctx.port.focus(EditControl::List); });
-}
-
-void editMarkAllRows(EditContext& ctx) { markAllRows(ctx.state.list, ctx.state.log); }
-
-void editUnmarkAllRows(EditContext& ctx) { unmarkAllRows(ctx.state.list, ctx.state.log, false); }
 
 }  // namespace qlx

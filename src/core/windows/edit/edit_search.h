@@ -4,7 +4,8 @@
 
 namespace qlx {
 
-// The four search buttons of EditWindow.
+// The four search buttons of EditWindow (its mark buttons and the author's
+// works are any list window's: windows/common/list_window.h).
 enum class EditSearch { Code, Name, Author, Category };
 
 // Highlights the rows of EditWindow's list whose cell in the button's
@@ -13,16 +14,8 @@ enum class EditSearch { Code, Name, Author, Category };
 // radio button. An empty box does nothing.
 void editSearch(EditContext& ctx, EditSearch which);
 
-// 按选定的作者查作品 on EditWindow's list.
-void editFindAuthorsWorks(EditContext& ctx);
-
 // Enter in EditWindow's 编辑框_跳转: shows the MOD of that row in
 // MainWindow and highlights the row here.
 void editJumpToNumber(EditContext& ctx);
-
-// EditWindow's three mark buttons.
-void editMarkHighlightedRows(EditContext& ctx);
-void editMarkAllRows(EditContext& ctx);
-void editUnmarkAllRows(EditContext& ctx);
 
 }  // namespace qlx

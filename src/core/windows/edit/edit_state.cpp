@@ -2,18 +2,26 @@
 
 #include <chrono>
 #include <climits>
+#include <iterator>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/number_text.h"
 
 namespace qlx {
 
-EditState::EditState() : log(gbk("本窗口为信息显示窗口，欢迎使用！")) {}
+namespace {
+constexpr int kFields[editcol::kCount] = {
+    field::kSeq,      field::kCode, field::kName,     field::kAuthor, field::kGone,
+    field::kMainType, field::kTag1, field::kTag1 + 1, field::kTag3,   field::kUpdated};
+}  // namespace
+
+EditState::EditState()
+    : ListWindowState(CopyWindow::Edit, std::vector<int>(std::begin(kFields), std::end(kFields))) {
+  log = gbk("本窗口为信息显示窗口，欢迎使用！");
+}
 
 int editColumnField(int column) {
-  static constexpr int kFields[editcol::kCount] = {
-      field::kSeq,      field::kCode, field::kName,     field::kAuthor, field::kGone,
-      field::kMainType, field::kTag1, field::kTag1 + 1, field::kTag3,   field::kUpdated};
   return column >= 0 && column < editcol::kCount ? kFields[column] : 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "lists/list_state.h"
 #include "platform/clock.h"
+#include "windows/common/list_window.h"
 #include "windows/common/main_state.h"
 
 namespace qlx {
@@ -23,51 +24,29 @@ int editColumnField(int column);
 // Controls an EditWindow operation moves the input focus to or selects text in.
 enum class EditControl { List, JumpBox };
 
-// What EditWindow shows, as plain state. Texts are GBK.
-struct EditState {
+// What EditWindow shows, as plain state: a list window (one column per
+// field it shows) and its own boxes. Texts are GBK.
+struct EditState : ListWindowState {
   EditState();
 
-  ListState list{editcol::kCount};
-
-  // The result log 编辑框_查找结果, only ever appended to, and the status
-  // line 编辑框_复制框.
-  std::string log;
-  void appendLog(std::string_view text) { log.append(text); }
-  std::string statusText;
-  CopyBars copyBars;  // 进度条1 and 进度条2, always shown
-
-  bool progress = true;        // 选择框_进度显示
-  bool fuzzy = true;           // 选择框_模糊查找
   bool backupPreviews = true;  // 选择框_备份预览图
 
-  std::string minHours;         // 编辑框_最少时间
-  std::string maxHours;         // 编辑框_最多时间
-  std::string jumpText;         // 编辑框_跳转
-  std::string searchCondition;  // 编辑框_查找条件
-  int category = 0;             // the ticked category radio button: 0 主分类, 1..3 分类1..3
-
-  // Handlers running right now; the window defers its close until none does.
-  int busy = 0;
-  // Set when the user closed the window during a long operation: the
-  // operation stops after the item it is on.
-  bool stopRequested = false;
+  std::string minHours;  // 编辑框_最少时间
+  std::string maxHours;  // 编辑框_最多时间
+  int category = 0;      // the ticked category radio button: 0 主分类, 1..3 分类1..3
 };
 
 // The window services an EditWindow operation needs beyond plain state.
-class EditPort {
+// Those of a list window (confirm, processEvents, ensureRowVisible,
+// focusList) come from ListWindowPort; processEvents renders both windows.
+class EditPort : public ListWindowPort {
  public:
-  virtual ~EditPort() = default;
-  // Makes a row visible by the least scrolling; an index outside the list is ignored.
-  virtual void ensureRowVisible(int row) = 0;
   virtual void focus(EditControl control) = 0;
+  void focusList() override { focus(EditControl::List); }
   virtual void selectAllText(EditControl control) = 0;
   // Shows the state now without taking any user input (an operation that
   // does not process window events still shows its status texts).
   virtual void showNow() = 0;
-  // OK/Cancel box titled "提示" over this window; true for OK.
-  virtual bool confirm(const std::string& text) = 0;
-  // Renders both windows and processes pending window events for up to waitMs.
-  virtual void processEvents(int waitMs) = 0;
 };
 
 // Everything an EditWindow operation works on: its own window, and
@@ -77,6 +56,9 @@ struct EditContext {
   EditPort& port;
   MainContext& main;
   Clock now = systemNow;
+
+  // EditWindow as a list window.
+  ListWindowContext listWindow() { return {state, port, main}; }
 };
 
 // The time window of the two hour boxes. A file h whole hours old (h

@@ -267,8 +267,9 @@ void updatePreviews(EditContext& ctx) {
     // number and checked by WorkshopId.
     IndexStore store;
     if (!items.empty() && !op::openStore(main, store)) return;
+    RowRecords records(store);
     for (Item& item : items) {
-      const int record = recordOfRow(store, leadingInteger(item.seq), item.code);
+      const int record = records.recordOf(item.seq, item.code);
       if (record > 0) {
         store.goTo(record);
         item.address = store.currentRecord().imageUrl;

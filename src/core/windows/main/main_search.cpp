@@ -18,10 +18,6 @@ int clampToInt(long long v) {
 }
 }  // namespace
 
-void scrollRowNearTop(MainPort& port, int rowCount, int row, int l) {
-  scrollRowNearTop([&port](int r) { port.ensureRowVisible(r); }, rowCount, row, l);
-}
-
 bool searchConditionAccepts(const MainState& state, char typed) {
   static const std::string kSeqItem = gbk("序号");
   return !(typed == '-' && state.searchItem == kSeqItem);
@@ -155,13 +151,6 @@ void jumpToNumber(MainContext& ctx, bool enterPath) {
     ctx.port.focus(Control::JumpBox);
     ctx.port.selectAllText(Control::JumpBox);
   }
-}
-
-void findAuthorsWorks(MainContext& ctx) {
-  MainPort& port = ctx.port;
-  findAuthorsWorks(
-      ctx.state.list, ctx.state.log, ctx.state.fuzzy, [&port](int r) { port.ensureRowVisible(r); },
-      [&port] { port.focus(Control::List); });
 }
 
 }  // namespace qlx

@@ -4,8 +4,8 @@
 
 namespace qlx {
 
-// The search row of MainWindow: the text search, the jump box and the
-// author's works, on MainWindow's list.
+// The search row of MainWindow: the text search and the jump box, on
+// MainWindow's list (the author's works are any list window's).
 
 // Enter in 编辑框_查找条件 (enterPath) or a click on 按钮_文本输入查找.
 void runMainSearch(MainContext& ctx, bool enterPath);
@@ -15,10 +15,5 @@ bool searchConditionAccepts(const MainState& state, char typed);
 
 // Enter in 编辑框_跳转 (enterPath) or a click on 按钮_跳转.
 void jumpToNumber(MainContext& ctx, bool enterPath);
-// The click of 按钮_选中作者查作品.
-void findAuthorsWorks(MainContext& ctx);
-
-// scrollRowNearTop on MainWindow's list.
-void scrollRowNearTop(MainPort& port, int rowCount, int row, int l);
 
 }  // namespace qlx

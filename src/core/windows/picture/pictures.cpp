@@ -7,10 +7,12 @@
 
 namespace qlx {
 
-void fillPictureWindow(MainContext& main, PictureSource source) {
+void fillPictureWindow(ListWindowContext from) {
+  MainContext& main = from.main;
+  ListWindowState& source = from.state;
   auto say = [&](const char* utf8) {
-    source.status = gbk(utf8);
-    source.log += "\r\n" + source.status;
+    source.statusText = gbk(utf8);
+    source.log += "\r\n" + source.statusText;
   };
   say("正在统计数据...");
   main.port.processEvents(1);
@@ -57,7 +59,7 @@ void fillPictureWindow(MainContext& main, PictureSource source) {
   ++state.itemsVersion;
 
   say("预览图生成完毕...");
-  state.log += "\r\n" + source.status;
+  state.log += "\r\n" + source.statusText;
   --state.busy;
 }
 

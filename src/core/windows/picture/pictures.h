@@ -6,6 +6,7 @@
 #include "copy/copy_job.h"
 #include "copy/copy_view.h"
 #include "lists/list_state.h"
+#include "windows/common/list_window.h"
 
 namespace qlx {
 
@@ -58,18 +59,11 @@ struct PictureContext {
 // The most thumbnails one fill shows.
 constexpr int kMaxPictures = 76;
 
-// The window a fill comes from: its list, status line and result log.
-struct PictureSource {
-  const ListState& list;
-  std::string& status;
-  std::string& log;
-};
-
 // 图片选择 in MainWindow or EditWindow: the marked rows' previews into
 // PictureWindow, opened or brought to the front. More than 76 marked rows
 // are refused; a MOD whose preview is missing or gives no picture is left
 // out, and every other one keeps its own picture.
-void fillPictureWindow(MainContext& main, PictureSource source);
+void fillPictureWindow(ListWindowContext from);
 
 // 选择: the highlighted items are marked; the log tells this and all marks.
 void markHighlightedPictures(PictureContext& ctx);

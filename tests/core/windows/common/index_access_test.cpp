@@ -11,11 +11,10 @@
 #include "support/fakes.h"
 #include "support/index_faults.h"
 #include "windows/edit/categories.h"
-#include "windows/edit/edit_webapi_update.h"
 #include "windows/main/backup.h"
 #include "windows/main/index_building.h"
 #include "windows/main/main_loading.h"
-#include "windows/main/main_webapi_update.h"
+#include "windows/common/webapi_update.h"
 #include "windows/main/mod_info.h"
 #include "windows/main/previews.h"
 
@@ -37,8 +36,8 @@ const WriteOp kWriteOps[] = {
     {"获取MOD信息", [](test::EditFixture& f) { extractModInfo(f.ctx); }},
     {"获取预览图地址", [](test::EditFixture& f) { extractPreviewAddresses(f.ctx); }},
     {"提取分类", [](test::EditFixture& f) { extractCategories(f.edit); }},
-    {"接口更新（主窗口）", [](test::EditFixture& f) { updateFromWebApi(f.ctx); }},
-    {"接口更新（编辑窗口）", [](test::EditFixture& f) { updateFromWebApi(f.edit); }},
+    {"接口更新（主窗口）", [](test::EditFixture& f) { updateFromWebApi(f.ctx.listWindow()); }},
+    {"接口更新（编辑窗口）", [](test::EditFixture& f) { updateFromWebApi(f.edit.listWindow()); }},
     {"恢复", [](test::EditFixture& f) { restoreIndex(f.ctx); }},
 };
 

@@ -11,7 +11,7 @@
 #include "windows/edit/categories.h"
 #include "windows/edit/edit_list.h"
 #include "windows/main/main_loading.h"
-#include "windows/main/main_webapi_update.h"
+#include "windows/common/webapi_update.h"
 #include "windows/main/mod_info.h"
 #include "windows/main/previews.h"
 
@@ -86,7 +86,7 @@ TEST(IndexWriteFailure, TheListIsBroughtBackToTheIndexAndTheLogSaysWhatWasLost) 
        "获取MOD信息完成"},
       {"preview addresses", false, [](test::EditFixture& f) { extractPreviewAddresses(f.ctx); },
        "获取预览图地址完成"},
-      {"web interface", false, [](test::EditFixture& f) { updateFromWebApi(f.ctx); },
+      {"web interface", false, [](test::EditFixture& f) { updateFromWebApi(f.ctx.listWindow()); },
        "从创意工坊接口更新信息完成"},
       {"categories", true, [](test::EditFixture& f) { extractCategories(f.edit); },
        "MOD分类及更新时间提取完毕。"},

@@ -12,8 +12,7 @@
 #include "support/fakes.h"
 #include "support/required_fixture.h"
 #include "windows/edit/edit_list.h"
-#include "windows/edit/edit_required_items.h"
-#include "windows/main/main_required_items.h"
+#include "windows/common/required_items.h"
 #include "workshop/required_cache.h"
 
 namespace qlx {
@@ -83,7 +82,7 @@ TEST(CheckMissingRequirements, HighlightsExactlyTheRowsThatMissAFolder) {
   sixMods(f);
   f.state.list.setHighlighted(5, true);  // cleared first
   f.state.log = "old";
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_EQ(f.highlighted(), (std::vector<int>{1, 2}));
   EXPECT_EQ(f.state.log, "old" + G(kSixModsReport));
   EXPECT_EQ(
@@ -102,7 +101,7 @@ TEST(CheckMissingRequirements, MarkedRowsOnlyWhenAnyIsMarked) {
   f.state.list.setMarked(0, true);
   f.state.list.setMarked(2, true);
   f.state.progress = false;
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_EQ(f.highlighted(), (std::vector<int>{2}));
   EXPECT_NE(f.state.log.find(G("共检查MOD2个，缺少依赖项的MOD1个，缺失项目2个")),
             std::string::npos);
@@ -113,7 +112,7 @@ TEST(CheckMissingRequirements, MarkedRowsOnlyWhenAnyIsMarked) {
 
 TEST(CheckMissingRequirements, EmptyListSaysSoAndLocksNothing) {
   RequiredFixture f;
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_EQ(f.state.log, G("\r\n列表中没有项目。"));
   EXPECT_TRUE(f.port.calls.empty());
 }
@@ -125,7 +124,7 @@ TEST(CheckMissingRequirements, StopsAfterTheItemItIsOnWhenTheWindowCloses) {
   f.port.onEvents = [&] {
     if (++pumps == 2) f.state.stopRequested = true;
   };
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_TRUE(f.highlighted().empty());
   EXPECT_NE(f.state.log.find(G("共检查MOD1个，缺少依赖项的MOD0个，缺失项目0个（已中止）")),
             std::string::npos);
@@ -139,7 +138,7 @@ TEST(CheckMissingRequirements, EditWindowChecksItsOwnList) {
   ListState& list = f.editState.list;
   list.reorder({5, 4, 3, 2, 1, 0});  // sorted the other way
   f.editState.progress = false;
-  checkMissingRequirements(f.edit);
+  checkMissingRequirements(f.edit.listWindow());
   EXPECT_EQ(list.highlightedRows(), (std::vector<int>{3, 4}));
   // The edit list has no names in column 2 before the pages were cut: the
   // report names what the list shows.
@@ -155,7 +154,7 @@ TEST(CheckMissingRequirements, SecondCheckAnswersFromTheCacheUntilThePageChanges
   RequiredFixture f;
   sixMods(f);
   f.state.progress = false;
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   ASSERT_EQ(f.highlighted(), (std::vector<int>{1, 2}));
 
   // The page of 1001 now needs a missing item, but keeps its size and time:
@@ -170,12 +169,12 @@ TEST(CheckMissingRequirements, SecondCheckAnswersFromTheCacheUntilThePageChanges
   f.dir.write("1001/1001.info.txt", changed);
   setLastWriteTime(path, written);
   ASSERT_EQ(fileStamp(path), before);
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_EQ(f.highlighted(), (std::vector<int>{1, 2}));
 
   // Its time changes: the page is read again.
   setLastWriteTime(path, written + std::chrono::seconds(1));
-  checkMissingRequirements(f.ctx);
+  checkMissingRequirements(f.ctx.listWindow());
   EXPECT_EQ(f.highlighted(), (std::vector<int>{0, 1, 2}));
   EXPECT_NE(f.state.log.rfind(G("编码：1001，名称：Alpha\r\n缺少：3003（New）")),
             std::string::npos);
@@ -186,7 +185,7 @@ TEST(FindItemsRequiring, HighlightsAndListsEveryRowThatNeedsTheCurrentMod) {
   sixMods(f);
   f.rows({{"2001", "Needed"}});  // row 6
   f.state.list.setHighlighted(4, true);
-  findItemsRequiring(f.ctx, 6);
+  findItemsRequiring(f.ctx.listWindow(), 6);
   EXPECT_EQ(f.highlighted(), (std::vector<int>{0, 1}));
   EXPECT_EQ(f.state.log, G("\r\n\r\n查找需要此项目的MOD：序号：7，编码：2001，名称：Needed"
                            "\r\n已查找到MOD个数：2"
@@ -204,13 +203,13 @@ TEST(FindItemsRequiring, ADlcIdIsNoItemAndNoCurrentRowFindsNothing) {
   sixMods(f);
   f.rows({{"1149640", "Same number as a DLC"}});
   f.state.progress = false;
-  findItemsRequiring(f.ctx, 6);
+  findItemsRequiring(f.ctx.listWindow(), 6);
   EXPECT_TRUE(f.highlighted().empty());
   EXPECT_NE(f.state.log.find(G("已查找到MOD个数：0")), std::string::npos);
 
   const std::string before = f.state.log;
   f.port.calls.clear();
-  findItemsRequiring(f.ctx, -1);
+  findItemsRequiring(f.ctx.listWindow(), -1);
   EXPECT_EQ(f.state.log, before + G("\r\n请先在列表中选中一个MOD。"));
   EXPECT_TRUE(f.port.calls.empty());
 }
@@ -220,9 +219,9 @@ TEST(FindItemsRequiring, EditWindowFindsInItsOwnList) {
   sixMods(f);
   openEditWindow(f.ctx);
   f.editState.progress = false;
-  findItemsRequiring(f.edit, 2);  // 1003: nobody needs it
+  findItemsRequiring(f.edit.listWindow(), 2);  // 1003: nobody needs it
   EXPECT_TRUE(f.editState.list.highlightedRows().empty());
-  findItemsRequiring(f.edit, 1);  // 1002: 1001 needs it
+  findItemsRequiring(f.edit.listWindow(), 1);  // 1002: 1001 needs it
   EXPECT_EQ(f.editState.list.highlightedRows(), (std::vector<int>{0}));
   EXPECT_NE(f.editState.log.find(G("已查找到MOD个数：1\r\n序号：1，编码：1001")),
             std::string::npos);

@@ -8,8 +8,7 @@
 #include "platform/curl_http.h"
 #include "support/fakes.h"
 #include "windows/edit/edit_list.h"
-#include "windows/edit/edit_webapi_update.h"
-#include "windows/main/main_webapi_update.h"
+#include "windows/common/webapi_update.h"
 #include "workshop/webapi.h"
 #include "workshop_server_lib.h"
 
@@ -101,7 +100,7 @@ TEST(UpdateFromWebApi, BatchesOfAtMostAHundredIds) {
     WebApiFixture f;
     const auto codes = f.items(c.items);
     f.markRows(0, c.items);
-    updateFromWebApi(f.ctx);
+    updateFromWebApi(f.ctx.listWindow());
     EXPECT_EQ(f.server.apiBatchSizes(), c.batches);
     EXPECT_TRUE(f.port.confirms.empty());  // marked rows: no question
     const auto all = f.records();
@@ -140,7 +139,7 @@ TEST(UpdateFromWebApi, FoundGoneBannedAndOddCodesCountedAndListed) {
   f.server.setApiItem(R"({"publishedfileid":"5003","result":2})");
   f.server.setApiItem(R"({"publishedfileid":"5004x","result":1})");  // not an id the index has
   f.markRows(0, 6);
-  updateFromWebApi(f.ctx);
+  updateFromWebApi(f.ctx.listWindow());
   const auto all = f.records();
   EXPECT_FALSE(all[0].gone);
   EXPECT_TRUE(all[1].gone);
@@ -167,7 +166,7 @@ TEST(UpdateFromWebApi, AFaultyReplyLeavesItsBatchAsItWas) {
     const auto before = f.records();
     const std::string cellBefore = f.state.list.cell(120, field::kGone - 1);
     f.markRows(0, 150);
-    updateFromWebApi(f.ctx);
+    updateFromWebApi(f.ctx.listWindow());
     EXPECT_EQ(f.server.apiBatchSizes(), (std::vector<int>{100, 50}));
     const auto after = f.records();
     for (size_t i = 0; i < 100; ++i) EXPECT_FALSE(after[i].gone) << i;
@@ -188,7 +187,7 @@ TEST(UpdateFromWebApi, AnAnswerUnderAnotherIdIsAFailureAndLandsNowhere) {
   // 10 is answered as "101": a record the index has, but not one asked for.
   f.server.setBehaviour("api/10", tools::Behaviour::WrongIds);
   f.markRows(0, 2);
-  updateFromWebApi(f.ctx);
+  updateFromWebApi(f.ctx.listWindow());
   EXPECT_EQ(f.record(1).name, "");
   EXPECT_EQ(f.record(2).name, "Item 11");
   EXPECT_EQ(f.record(3).name, "");
@@ -222,7 +221,7 @@ TEST(UpdateFromWebApi, ItemsWithoutAnAnswerOrARecordFail) {
   // A row that names a record no longer in the index.
   const int ghost = f.state.list.appendRow({"5", "77"});
   for (int r = 0; r <= ghost; ++r) f.state.list.setMarked(r, true);
-  updateFromWebApi(f.ctx);
+  updateFromWebApi(f.ctx.listWindow());
   // Only the askable ids of existing records were asked, to the workshop itself.
   ASSERT_EQ(http.forms.size(), 1u);
   EXPECT_EQ(http.forms[0], webapi::requestBody({"7", "8", "9"}));
@@ -241,7 +240,7 @@ TEST(UpdateFromWebApi, ItemsWithoutAnAnswerOrARecordFail) {
   test::MainFixture g;
   g.addRecords({"7"});
   g.state.list.setMarked(0, true);
-  updateFromWebApi(g.ctx);
+  updateFromWebApi(g.ctx.listWindow());
   EXPECT_NE(g.state.log.find(op::failureList({"1"}, {"7"})), std::string::npos);
 }
 
@@ -249,14 +248,14 @@ TEST(UpdateFromWebApi, NoneMarkedAsksBeforeTakingEveryRow) {
   WebApiFixture f;
   f.items(3);
   f.port.confirmAnswers = {false};
-  updateFromWebApi(f.ctx);
+  updateFromWebApi(f.ctx.listWindow());
   ASSERT_EQ(f.port.confirms.size(), 1u);
   EXPECT_NE(f.port.confirms[0].find(G("全部3项")), std::string::npos);
   EXPECT_TRUE(f.server.apiBatchSizes().empty());
   EXPECT_EQ(f.record(1).name, "");
   EXPECT_TRUE(f.state.log.empty());
 
-  updateFromWebApi(f.ctx);  // answered OK
+  updateFromWebApi(f.ctx.listWindow());  // answered OK
   EXPECT_EQ(f.server.apiBatchSizes(), std::vector<int>{3});
   EXPECT_EQ(f.record(3).name, "Item 5002");
 }
@@ -272,7 +271,7 @@ TEST(UpdateFromWebApi, ClosingAWindowAbandonsTheStalledBatchAndKeepsWhatWasAppli
       f.state.stopRequested = true;  // the user closes the window while the batch stalls
   };
   const auto start = std::chrono::steady_clock::now();
-  updateFromWebApi(f.ctx);
+  updateFromWebApi(f.ctx.listWindow());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   const auto all = f.records();
   EXPECT_EQ(all[99].name, "Item " + codes[99]);
@@ -301,7 +300,7 @@ TEST(UpdateFromWebApi, EditListCellsFollowTheRecordOfEachRow) {
   list.setMarked(3, true);  // record 1
   list.setCell(3, editcol::kAuthor, "kept");
   f.editState.progress = false;
-  updateFromWebApi(f.edit);
+  updateFromWebApi(f.edit.listWindow());
   EXPECT_EQ(f.record(3).name, "Item " + codes[2]);
   EXPECT_EQ(f.record(1).name, "Item " + codes[0]);
   EXPECT_EQ(f.record(2).name, "");

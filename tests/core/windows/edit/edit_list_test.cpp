@@ -272,8 +272,8 @@ TEST(EditSearch, ColumnsConditionsAndReports) {
 
   // EditWindow's searches leave MainWindow's list alone; 取消选择 reports nothing here.
   EXPECT_EQ(fx.state.list.rowCount(), 0);
-  editMarkAllRows(fx.edit);
-  editUnmarkAllRows(fx.edit);
+  markAllRows(fx.edit.listWindow());
+  unmarkAllRows(fx.edit.listWindow());
   EXPECT_EQ(fx.editState.log, logBefore + G("\r\n\r\n已选择MOD个数：40"));
 }
 

@@ -140,7 +140,7 @@ class AuthorsWorksTest : public ::testing::Test {
   std::string run(bool fuzzy) {
     state.fuzzy = fuzzy;
     const size_t before = state.log.size();
-    findAuthorsWorks(ctx);
+    findAuthorsWorks(ctx.listWindow());
     return state.log.substr(before);
   }
   test::TempDir dir;

@@ -31,8 +31,12 @@ struct PictureFixture : MainFixture {
   PictureState pictures;
   FakePicturePort picturePort;
   PictureContext pctx{pictures, picturePort, ctx};
-  ListState list{3};
-  std::string status, log;
+  // The list window the fill comes from: three columns, a log and a status.
+  ListWindowState source{CopyWindow::Edit, {field::kSeq, field::kCode, field::kName}};
+  FakeEditPort sourcePort;
+  ListState& list = source.list;
+  std::string& status = source.statusText;
+  std::string& log = source.log;
 
   PictureFixture() {
     state.contentFolder = dir.file("content");
@@ -46,7 +50,7 @@ struct PictureFixture : MainFixture {
       if (!preview.empty()) dir.write("content/" + id + "/" + id + ".jpg", preview);
     }
   }
-  void fill() { fillPictureWindow(ctx, {list, status, log}); }
+  void fill() { fillPictureWindow({source, sourcePort, ctx}); }
   std::vector<std::pair<std::string, int>> shown() const {
     std::vector<std::pair<std::string, int>> out;
     for (const auto& i : pictures.items) out.push_back({i.id, i.image});
