@@ -116,7 +116,6 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   w.show();
   w.startUp();
   w.state().list.setAllMarked(true);
-  auto& s = w.state();
   qlx::PictureWindow::clearThumbnailCache();
   if (!cold) qlx::fillPictureWindow(w.context().listWindow());
   for (auto _ : st) {
