@@ -165,7 +165,14 @@ void EditWindow::buildControls() {
     return w;
   };
   const QSize area = buildControlTable(this, {998, 619}, scale, kControls, makeOwn);
-  qobject_cast<QRadioButton*>(control("单选框_主分类"))->setChecked(true);
+  for (size_t k = 0; k < categoryRadios_.size(); ++k)
+    categoryRadios_[k] = builtControl<QRadioButton>(this, kCategoryRadios[k]);
+  categoryRadios_[0]->setChecked(true);
+  progressBox_ = builtControl<QCheckBox>(this, "选择框_进度显示");
+  fuzzyBox_ = builtControl<QCheckBox>(this, "选择框_模糊查找");
+  backupBox_ = builtControl<QCheckBox>(this, "选择框_备份预览图");
+  for (const QString& name : operationButtonNames())
+    operationButtons_.push_back(findChild<QWidget*>(name));
   log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));
   minHours_ = findChild<QLineEdit*>(QStringLiteral("编辑框_最少时间"));
@@ -271,33 +278,24 @@ void EditWindow::pullInputs() {
   state_.maxHours = fromQ(maxHours_->text());
   state_.jumpText = fromQ(jump_->text());
   state_.searchCondition = fromQ(condition_->text());
-  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
-  state_.fuzzy = findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找"))->isChecked();
-  state_.backupPreviews = findChild<QCheckBox*>(QStringLiteral("选择框_备份预览图"))->isChecked();
+  state_.progress = progressBox_->isChecked();
+  state_.fuzzy = fuzzyBox_->isChecked();
+  state_.backupPreviews = backupBox_->isChecked();
   state_.category = 0;
   for (int k = 0; k < 4; ++k)
-    if (qobject_cast<QRadioButton*>(control(kCategoryRadios[k]))->isChecked()) state_.category = k;
+    if (categoryRadios_[static_cast<size_t>(k)]->isChecked()) state_.category = k;
 }
 
 void EditWindow::run(const std::function<void()>& handler, bool longOperation) {
   pullInputs();
-  MainState& main = ctx_.main.state;
   if (longOperation)
-    for (const QString& name : operationButtonNames()) findChild<QWidget*>(name)->setEnabled(false);
-  ++state_.busy;
-  ++main.busy;
-  handler();
-  --main.busy;
-  --state_.busy;
+    for (QWidget* b : operationButtons_) b->setEnabled(false);
+  shell_.run(handler, &ctx_.main.state.busy);
   if (longOperation)
-    for (const QString& name : operationButtonNames()) findChild<QWidget*>(name)->setEnabled(true);
+    for (QWidget* b : operationButtons_) b->setEnabled(true);
   render();
   ctx_.main.port.afterHandler();
-  if (state_.busy == 0 && closeRequested_) {
-    closeRequested_ = false;
-    state_.stopRequested = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
+  shell_.closeIfAsked();
 }
 
 void EditWindow::render() {
@@ -333,7 +331,7 @@ void EditWindow::processEvents(int waitMs) {
     ctx_.main.port.afterHandler();
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents, waitMs < 1 ? 1 : waitMs);
-  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
+  state_.progress = progressBox_->isChecked();
 }
 
 void EditWindow::ensureRowVisible(int row) { binding_->ensureRowVisible(row, state_.busy > 0); }
@@ -348,11 +346,9 @@ void EditWindow::selectAllText(EditControl c) {
 }
 
 void EditWindow::closeEvent(QCloseEvent* event) {
-  if (state_.busy > 0) {
+  if (shell_.deferClose()) {
     // One of the window's operations is running further down the stack: it
     // stops after its current item, and the window closes once it has returned.
-    closeRequested_ = true;
-    state_.stopRequested = true;
     event->ignore();
     return;
   }

@@ -2,11 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <vector>
 
+#include "window_shell.h"
 #include "windows/edit/edit_state.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QRadioButton;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -58,6 +63,7 @@ class EditWindow final : public QWidget, public EditPort {
 
   EditState state_;
   EditContext ctx_;
+  WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListBinding* binding_ = nullptr;
   CopyBinding* copy_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
@@ -66,9 +72,13 @@ class EditWindow final : public QWidget, public EditPort {
   QLineEdit* maxHours_ = nullptr;
   QLineEdit* jump_ = nullptr;
   QLineEdit* condition_ = nullptr;
+  QCheckBox* progressBox_ = nullptr;
+  QCheckBox* fuzzyBox_ = nullptr;
+  QCheckBox* backupBox_ = nullptr;
+  std::array<QRadioButton*, 4> categoryRadios_{};  // 主分类, 分类1..3
+  std::vector<QWidget*> operationButtons_;         // operationButtonNames(), in order
   size_t logShown_ = 0;
   QElapsedTimer sinceRender_;
-  bool closeRequested_ = false;
 };
 
 }  // namespace qlx

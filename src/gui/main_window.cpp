@@ -251,6 +251,11 @@ void MainWindow::buildControls() {
   previewGroup_ = findChild<QGroupBox*>(QStringLiteral("分组框_预览图"));
   picture_ = findChild<QLabel*>(QStringLiteral("图片框_预览图"));
   noPreview_ = findChild<QLabel*>(QStringLiteral("超级链接框_无预览图"));
+  progressBox_ = builtControl<QCheckBox>(this, "选择框_进度显示");
+  fuzzyBox_ = builtControl<QCheckBox>(this, "选择框_模糊查找");
+  searchItemBox_ = builtControl<QComboBox>(this, "组合框_查找项目");
+  for (const QString& name : lockedControlNames())
+    lockedControls_.push_back(findChild<QWidget*>(name));
   control("标签3")->setVisible(false);
   fitWindow(this, central, area, nullptr);
 }
@@ -294,10 +299,8 @@ void MainWindow::wire() {
           [this](const QString& t) { state_.searchCondition = fromQ(t); });
   connect(jump_, &QLineEdit::textChanged, this,
           [this](const QString& t) { state_.jumpText = fromQ(t); });
-  connect(findChild<QCheckBox*>(QStringLiteral("选择框_进度显示")), &QCheckBox::toggled, this,
-          [this](bool on) { state_.progress = on; });
-  connect(findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找")), &QCheckBox::toggled, this,
-          [this](bool on) { state_.fuzzy = on; });
+  connect(progressBox_, &QCheckBox::toggled, this, [this](bool on) { state_.progress = on; });
+  connect(fuzzyBox_, &QCheckBox::toggled, this, [this](bool on) { state_.fuzzy = on; });
 
   installCsvExportMenu(list_, model_, this);
   binding_->onUserCurrentRow(
@@ -387,17 +390,14 @@ void MainWindow::pullInputs() {
   state_.pagePrefix = fromQ(prefix_->text());
   state_.searchCondition = fromQ(condition_->text());
   state_.jumpText = fromQ(jump_->text());
-  state_.searchItem =
-      fromQ(findChild<QComboBox*>(QStringLiteral("组合框_查找项目"))->currentText());
-  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
-  state_.fuzzy = findChild<QCheckBox*>(QStringLiteral("选择框_模糊查找"))->isChecked();
+  state_.searchItem = fromQ(searchItemBox_->currentText());
+  state_.progress = progressBox_->isChecked();
+  state_.fuzzy = fuzzyBox_->isChecked();
 }
 
 void MainWindow::run(const std::function<void()>& handler) {
   pullInputs();
-  ++state_.busy;
-  handler();
-  --state_.busy;
+  shell_.run(handler);
   afterHandler();
 }
 
@@ -405,10 +405,7 @@ void MainWindow::afterHandler() {
   render();
   if (editWindow_) editWindow_->render();
   if (pictureWindow_) pictureWindow_->render();
-  if (state_.busy == 0 && state_.stopRequested) {
-    state_.stopRequested = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
+  shell_.closeIfAsked();
 }
 
 void MainWindow::render() {
@@ -471,19 +468,19 @@ void MainWindow::processEvents(int waitMs) {
     QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  state_.progress = findChild<QCheckBox*>(QStringLiteral("选择框_进度显示"))->isChecked();
+  state_.progress = progressBox_->isChecked();
 }
 
 void MainWindow::lockMainControls() {
   // Operations nest (one may run while another processes events): the
   // controls come back when the last of them unlocks.
   if (lockDepth_++ == 0)
-    for (const QString& name : lockedControlNames()) findChild<QWidget*>(name)->setEnabled(false);
+    for (QWidget* w : lockedControls_) w->setEnabled(false);
 }
 
 void MainWindow::unlockMainControls() {
   if (lockDepth_ == 0 || --lockDepth_ > 0) return;
-  for (const QString& name : lockedControlNames()) findChild<QWidget*>(name)->setEnabled(true);
+  for (QWidget* w : lockedControls_) w->setEnabled(true);
 }
 
 void MainWindow::ensureRowVisible(int row) { binding_->ensureRowVisible(row, state_.busy > 0); }
@@ -525,7 +522,7 @@ EditContext* MainWindow::createEditWindow() {
 void MainWindow::endProgram() {
   // Once the running handler has returned: every window closes (EditWindow
   // with MainWindow, whose child it is) and the event loop ends.
-  state_.stopRequested = false;
+  shell_.forgetClose();
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   QTimer::singleShot(0, this, [this] {
     if (editWindow_) editWindow_->hide();
@@ -593,10 +590,9 @@ void MainWindow::closeOtherWindows() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (state_.busy > 0) {
+  if (shell_.deferClose()) {
     // A long operation is running inside a handler further down the stack:
-    // ask it to stop after its current item and close once it has returned.
-    state_.stopRequested = true;
+    // it stops after its current item and the window closes once it has returned.
     event->ignore();
     return;
   }

@@ -7,8 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "window_shell.h"
 #include "windows/common/main_state.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -99,6 +102,7 @@ class MainWindow final : public QMainWindow, public MainPort {
 
   MainState state_;
   MainContext ctx_;
+  WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
@@ -111,6 +115,10 @@ class MainWindow final : public QMainWindow, public MainPort {
   QGroupBox* previewGroup_ = nullptr;
   QLabel* picture_ = nullptr;
   QLabel* noPreview_ = nullptr;
+  QCheckBox* progressBox_ = nullptr;
+  QCheckBox* fuzzyBox_ = nullptr;
+  QComboBox* searchItemBox_ = nullptr;
+  std::vector<QWidget*> lockedControls_;  // lockedControlNames(), in order
   size_t logShown_ = 0;
   std::string modInfoShown_;
   uint64_t pictureShown_ = 0;

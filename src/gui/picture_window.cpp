@@ -244,12 +244,7 @@ void PictureWindow::pullInputs() {
 
 void PictureWindow::run(const std::function<void()>& handler) {
   pullInputs();
-  MainState& main = ctx_.main.state;
-  ++state_.busy;
-  ++main.busy;
-  handler();
-  --main.busy;
-  --state_.busy;
+  shell_.run(handler, &ctx_.main.state.busy);
   render();
   ctx_.main.port.afterHandler();
 }
@@ -283,10 +278,7 @@ void PictureWindow::render() {
   if (useDefault_->isChecked() != state_.useDefaultTarget)
     useDefault_->setChecked(state_.useDefaultTarget);
   copy_->render();
-  if (state_.busy == 0 && closeRequested_) {
-    closeRequested_ = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
+  shell_.closeIfAsked();
 }
 
 QImage PictureWindow::thumbnail(const QString& path) {
@@ -385,10 +377,9 @@ void PictureWindow::useNewThumbnails() {
 void PictureWindow::focusGrid() { grid_->setFocus(Qt::OtherFocusReason); }
 
 void PictureWindow::closeEvent(QCloseEvent* event) {
-  if (state_.busy > 0) {
+  if (shell_.deferClose()) {
     // A handler or a fill is running further down the stack: the window
     // closes once it has returned.
-    closeRequested_ = true;
     event->ignore();
     return;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "window_shell.h"
 #include "windows/picture/pictures.h"
 
 class QCheckBox;
@@ -58,6 +59,7 @@ class PictureWindow final : public QWidget, public PicturePort {
 
   PictureState state_;
   PictureContext ctx_;
+  WindowShell shell_{this, state_.busy, nullptr};
   QListWidget* grid_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QLineEdit* target_ = nullptr;
@@ -67,7 +69,6 @@ class PictureWindow final : public QWidget, public PicturePort {
   uint64_t itemsShown_ = ~uint64_t{0};
   size_t logShown_ = 0;
   bool rendering_ = false;
-  bool closeRequested_ = false;
 };
 
 }  // namespace qlx
