@@ -346,14 +346,10 @@ void EditWindow::selectAllText(EditControl c) {
 }
 
 void EditWindow::closeEvent(QCloseEvent* event) {
-  if (shell_.deferClose()) {
-    // One of the window's operations is running further down the stack: it
-    // stops after its current item, and the window closes once it has returned.
-    event->ignore();
-    return;
-  }
-  // A running copy asks first.
-  if (!copy_->allowsClose()) {
+  // One of the window's operations running further down the stack stops
+  // after its current item, and the window closes once it has returned. A
+  // running copy asks first.
+  if (!shell_.mayClose(*copy_)) {
     event->ignore();
     return;
   }

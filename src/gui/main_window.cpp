@@ -590,14 +590,10 @@ void MainWindow::closeOtherWindows() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (shell_.deferClose()) {
-    // A long operation is running inside a handler further down the stack:
-    // it stops after its current item and the window closes once it has returned.
-    event->ignore();
-    return;
-  }
-  // A running copy asks first; only this window's copy is asked about.
-  if (!copy_->allowsClose()) {
+  // A long operation running inside a handler further down the stack stops
+  // after its current item and the window closes once it has returned. A
+  // running copy asks first; only this window's copy is asked about.
+  if (!shell_.mayClose(*copy_)) {
     event->ignore();
     return;
   }

@@ -377,17 +377,10 @@ void PictureWindow::useNewThumbnails() {
 void PictureWindow::focusGrid() { grid_->setFocus(Qt::OtherFocusReason); }
 
 void PictureWindow::closeEvent(QCloseEvent* event) {
-  if (shell_.deferClose()) {
-    // A handler or a fill is running further down the stack: the window
-    // closes once it has returned.
-    event->ignore();
-    return;
-  }
-  if (!copy_->allowsClose()) {
-    event->ignore();
-    return;
-  }
-  event->accept();
+  // A handler or a fill running further down the stack: the window closes
+  // once it has returned. A running copy asks first.
+  if (shell_.mayClose(*copy_)) event->accept();
+  else event->ignore();
 }
 
 }  // namespace qlx

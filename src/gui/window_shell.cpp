@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "copy_binding.h"
+
 namespace qlx {
 
 void WindowShell::run(const std::function<void()>& handler, int* mainBusy) {
@@ -18,6 +20,8 @@ bool WindowShell::deferClose() {
   if (stop_) *stop_ = true;
   return true;
 }
+
+bool WindowShell::mayClose(CopyBinding& copy) { return !deferClose() && copy.allowsClose(); }
 
 void WindowShell::closeIfAsked() {
   if (busy_ > 0 || !closeAsked_) return;

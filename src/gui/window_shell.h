@@ -6,6 +6,8 @@
 
 namespace qlx {
 
+class CopyBinding;
+
 // How a window runs its handlers, shared by the three windows: a handler
 // counts as busy in the window's state (and in MainWindow's, for another
 // window) while it runs; a close asked for meanwhile waits until the last
@@ -22,6 +24,9 @@ class WindowShell {
   // From closeEvent: true when a handler is running, so the close waits
   // (the event is then to be ignored).
   bool deferClose();
+  // From closeEvent of a window with a copy button: false when the close
+  // waits for a handler, or the window's running copy was not let go.
+  bool mayClose(CopyBinding& copy);
   // After a handler has returned: a close that waited happens now.
   void closeIfAsked();
   // A close that waited is not wanted any more (the program ends anyway).
