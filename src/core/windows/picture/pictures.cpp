@@ -56,8 +56,9 @@ void fillPictureWindow(MainContext& main, PictureSource source) {
   ++state.itemsVersion;
   const uint64_t fill = ++state.fill;
   state.thumbnailsPending = static_cast<int>(files.size());
+  // Also when there is none to make: what an earlier fill still makes goes.
+  pictures->port.startThumbnails(fill, files);
   if (files.empty()) state.log += "\r\n" + gbk("预览图生成完毕...");
-  else pictures->port.startThumbnails(fill, files);
 
   say("预览图生成完毕...");
   --state.busy;

@@ -224,6 +224,17 @@ TEST_F(PictureTest, ARefillMidwayShowsOnlyTheNewPreviews) {
   EXPECT_EQ(shown(), (std::vector<std::pair<std::string, int>>{{"3", 0}}));
   EXPECT_EQ(pictures.log,
             G("正在生成预览图，请稍等...正在生成预览图，请稍等...\r\n预览图生成完毕..."));
+
+  // A refill without any preview still tells the window to drop what an
+  // earlier fill is making, and is done at once.
+  list.setMarked(2, false);
+  mark({{"9", ""}});
+  startFill();
+  ASSERT_EQ(picturePort.requests.size(), 3u);
+  EXPECT_TRUE(picturePort.requests[2].files.empty());
+  EXPECT_TRUE(pictures.items.empty());
+  EXPECT_EQ(pictures.thumbnailsPending, 0);
+  EXPECT_TRUE(pictures.log.ends_with(G("请稍等...\r\n预览图生成完毕...")));
 }
 
 }  // namespace
