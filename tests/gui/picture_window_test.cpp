@@ -10,6 +10,7 @@
 
 #include "gui_support.h"
 #include "picture_window.h"
+#include "thumbnail_loader.h"
 
 using namespace qlx;
 using namespace qlx::guitest;
@@ -25,6 +26,7 @@ class PictureWindowTest : public QObject {
   void opensWithPlaceholdersAndTakesClicksWhileThumbnailsFillIn();
   void closingWhileThumbnailsAreMadeIsSafe();
   void aRefillMidwayShowsOnlyTheNewPreviews();
+  void aCancelledDecodingMakesNoThumbnail();
 };
 
 namespace {
@@ -167,6 +169,18 @@ void PictureWindowTest::aRefillMidwayShowsOnlyTheNewPreviews() {
   QVERIFY(qBlue(middle(grid->item(0))) > 180 && qRed(middle(grid->item(0))) < 80);
   QCOMPARE(logOf(p),
            QStringLiteral("正在生成预览图，请稍等...正在生成预览图，请稍等...\n预览图生成完毕..."));
+}
+
+// A close or a refill raises the flag: the decoding stops, and the file is
+// not read again as some other format either.
+void PictureWindowTest::aCancelledDecodingMakesNoThumbnail() {
+  QTemporaryDir dir;
+  writePreview(dir.path(), "9001", Qt::red);
+  const QString file = dir.path() + "/9001/9001.jpg";
+  std::atomic<bool> cancelled{false};
+  QVERIFY(!makeThumbnail(file, &cancelled).isNull());
+  cancelled = true;
+  QVERIFY(makeThumbnail(file, &cancelled).isNull());
 }
 
 QLX_GUI_TEST_MAIN(PictureWindowTest)
