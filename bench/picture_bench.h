@@ -49,9 +49,10 @@ inline bool writeJpeg(const std::string& path, int width, int height, int qualit
 
 // What one fill of PictureWindow took.
 struct FillTimes {
-  double totalMs = 0;    // from the click until the last thumbnail is shown
-  double stallMs = 0;    // the longest time the window thread kept away from its events
-  double handlerMs = 0;  // of which the click's handler
+  double totalMs = 0;        // from the click until the last thumbnail is shown
+  double stallMs = 0;        // the longest time the window thread kept away from its events
+  double handlerMs = 0;      // the click's handler
+  double eventsStallMs = 0;  // the longest wake-up of the event loop after it
 };
 
 // 图片选择 in MainWindow with its marked rows, then the event loop until
@@ -73,8 +74,9 @@ inline FillTimes fillAndShowAll(MainWindow& w) {
   auto& s = w.state();
   fillPictureWindow(w.context(), {s.list, s.statusText, s.log});
   w.afterHandler();
-  longest = clock.nsecsElapsed();
-  times.handlerMs = static_cast<double>(longest) / 1e6;
+  const qint64 handler = clock.nsecsElapsed();
+  times.handlerMs = static_cast<double>(handler) / 1e6;
+  longest = 0;
   PictureWindow* p = w.pictureWindow();
   while (p && p->state().thumbnailsPending > 0) {
     busySince = clock.nsecsElapsed();
@@ -86,7 +88,8 @@ inline FillTimes fillAndShowAll(MainWindow& w) {
   QCoreApplication::processEvents();
   longest = std::max(longest, clock.nsecsElapsed() - busySince);
   times.totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  times.stallMs = static_cast<double>(longest) / 1e6;
+  times.eventsStallMs = static_cast<double>(longest) / 1e6;
+  times.stallMs = static_cast<double>(std::max(handler, longest)) / 1e6;
   return times;
 }
 

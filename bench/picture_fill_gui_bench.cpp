@@ -84,7 +84,9 @@ Corpus& corpus() {
 // cold: every thumbnail decoded; warm: a refill with the same previews,
 // served from the thumbnails kept for the run. Each fill is timed until its
 // last thumbnail is shown; stall_ms is the longest time the window thread
-// kept away from its events meanwhile (the decoding must not block it).
+// kept away from its events meanwhile (the decoding must not block it), the
+// click's handler included (the first one makes the window);
+// events_stall_ms the same while the thumbnails come in.
 void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   Corpus& c = corpus();
   qlx::MainWindow w(c.dir);
@@ -94,10 +96,12 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   w.state().list.setAllMarked(true);
   qlx::PictureWindow::clearThumbnailCache();
   if (!cold) qlx::bench::fillAndShowAll(w);
-  double stallMs = 0;
+  double stallMs = 0, eventsStallMs = 0;
   for (auto _ : st) {
     if (cold) qlx::PictureWindow::clearThumbnailCache();
-    stallMs = std::max(stallMs, qlx::bench::fillAndShowAll(w).stallMs);
+    const qlx::bench::FillTimes t = qlx::bench::fillAndShowAll(w);
+    stallMs = std::max(stallMs, t.stallMs);
+    eventsStallMs = std::max(eventsStallMs, t.eventsStallMs);
   }
   const auto* grid = w.pictureWindow()->findChild<QListWidget*>(QStringLiteral("超级列表框1"));
   if (!grid || grid->count() != kPreviews) st.SkipWithError("not every preview became a thumbnail");
@@ -105,6 +109,7 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   st.counters["side_px"] = previewSide();
   st.counters["file_MB"] = static_cast<double>(c.previewBytes) / (1 << 20);
   st.counters["stall_ms"] = stallMs;
+  st.counters["events_stall_ms"] = eventsStallMs;
 }
 void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
   fillWith76HugePreviews(st, true);

@@ -7,7 +7,9 @@
 //   build-dir/bench/picture_preview_gui_bench
 // Counters: djpeg_ms is the anchor's wall-clock time and ratio our time over
 // it; cpu_ratio compares CPU times, steadier on a busy machine; stall_ms is
-// the longest time the window thread kept away from its events. Without
+// the longest time the window thread kept away from its events: the click's
+// handler (handler_ms) or a wake-up of the event loop while the thumbnails
+// come in (events_stall_ms). Without
 // djpeg (package libjpeg-turbo-progs) the anchor's counters are left out.
 #include <benchmark/benchmark.h>
 
@@ -107,7 +109,8 @@ void BM_PictureWindow76Previews1080p(benchmark::State& st) {
   w.startUp();
   w.state().list.setAllMarked(true);
   qlx::bench::fillAndShowAll(w);
-  double ourMs = 0, ourCpuMs = 0, anchorMs = 0, anchorCpuMs = 0, stallMs = 0, handlerMs = 0;
+  double ourMs = 0, ourCpuMs = 0, anchorMs = 0, anchorCpuMs = 0, stallMs = 0, handlerMs = 0,
+         eventsStallMs = 0;
   bool anchored = c.haveDjpeg;
   for (auto _ : st) {
     qlx::PictureWindow::clearThumbnailCache();
@@ -117,6 +120,7 @@ void BM_PictureWindow76Previews1080p(benchmark::State& st) {
     ourMs += t.totalMs;
     stallMs = std::max(stallMs, t.stallMs);
     handlerMs = std::max(handlerMs, t.handlerMs);
+    eventsStallMs = std::max(eventsStallMs, t.eventsStallMs);
     st.PauseTiming();
     if (anchored) {
       double cpu = 0;
@@ -134,6 +138,7 @@ void BM_PictureWindow76Previews1080p(benchmark::State& st) {
   st.counters["file_MB"] = static_cast<double>(c.bytes) / kPreviews / (1 << 20);
   st.counters["stall_ms"] = stallMs;
   st.counters["handler_ms"] = handlerMs;
+  st.counters["events_stall_ms"] = eventsStallMs;
   st.counters["cpu_ms"] = ourCpuMs / n;
   if (anchored) {
     st.counters["djpeg_ms"] = anchorMs / n;
