@@ -11,17 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <jpeglib.h>
 #include <vector>
 
 #include "gui_bench_main.h"
 #include "index/index_store.h"
-#include "main_window.h"
-#include "picture_window.h"
-#include "windows/picture/pictures.h"
+#include "picture_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -34,38 +30,16 @@ int previewSide() {
   return env ? std::atoi(env) : 20000;
 }
 
-// A side x side baseline JPEG written a row at a time: soft colour bands,
-// like a large artwork, never held whole in memory.
+// A side x side picture of soft colour bands, like a large artwork, never
+// held whole in memory.
 bool writeHugeJpeg(const std::string& path, int side, int seed) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = static_cast<JDIMENSION>(side);
-  c.image_height = static_cast<JDIMENSION>(side);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(side) * 3);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
+  return qlx::bench::writeJpeg(path, side, side, 80, [&](int y, std::vector<JSAMPLE>& row) {
     for (int x = 0; x < side; ++x) {
       row[static_cast<size_t>(x) * 3] = static_cast<JSAMPLE>((x / 97 + seed * 40) & 0xFF);
       row[static_cast<size_t>(x) * 3 + 1] = static_cast<JSAMPLE>((y / 89) & 0xFF);
       row[static_cast<size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(((x + y) / 151) & 0xFF);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(f);
-  return true;
+  });
 }
 
 struct Corpus {
@@ -108,7 +82,11 @@ Corpus& corpus() {
 }
 
 // cold: every thumbnail decoded; warm: a refill with the same previews,
-// served from the thumbnails kept for the run.
+// served from the thumbnails kept for the run. Each fill is timed until its
+// last thumbnail is shown; stall_ms is the longest time the window thread
+// kept away from its events meanwhile (the decoding must not block it), the
+// click's handler included (the first one makes the window);
+// events_stall_ms the same while the thumbnails come in.
 void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   Corpus& c = corpus();
   qlx::MainWindow w(c.dir);
@@ -117,17 +95,21 @@ void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   w.startUp();
   w.state().list.setAllMarked(true);
   qlx::PictureWindow::clearThumbnailCache();
-  if (!cold) qlx::fillPictureWindow(w.context().listWindow());
+  if (!cold) qlx::bench::fillAndShowAll(w);
+  double stallMs = 0, eventsStallMs = 0;
   for (auto _ : st) {
     if (cold) qlx::PictureWindow::clearThumbnailCache();
-    qlx::fillPictureWindow(w.context().listWindow());
-    w.afterHandler();
+    const qlx::bench::FillTimes t = qlx::bench::fillAndShowAll(w);
+    stallMs = std::max(stallMs, t.stallMs);
+    eventsStallMs = std::max(eventsStallMs, t.eventsStallMs);
   }
   const auto* grid = w.pictureWindow()->findChild<QListWidget*>(QStringLiteral("超级列表框1"));
   if (!grid || grid->count() != kPreviews) st.SkipWithError("not every preview became a thumbnail");
   st.counters["previews"] = kPreviews;
   st.counters["side_px"] = previewSide();
   st.counters["file_MB"] = static_cast<double>(c.previewBytes) / (1 << 20);
+  st.counters["stall_ms"] = stallMs;
+  st.counters["events_stall_ms"] = eventsStallMs;
 }
 void BM_FillPictureWindowWith76HugePreviews(benchmark::State& st) {
   fillWith76HugePreviews(st, true);

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libsqlite3-dev libcurl4-openssl-dev libicu-dev libcpp-httplib-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg-dev libjpeg-turbo-progs
   fonts-noto-cjk xvfb xauth curl
   python3 sqlite3 file dpkg-dev desktop-file-utils appstream clang-format clang-tidy
 )

@@ -2,33 +2,18 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
-#include <QDateTime>
-#include <QFileInfo>
-#include <QHash>
-#include <QImageReader>
+#include <QColor>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-#include <atomic>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
-
-#include <jpeglib.h>
-#include <unistd.h>
 
 #include "control_table.h"
 #include "copy_binding.h"
 #include "list_binding.h"
-#include "platform/files.h"
 #include "text.h"
+#include "thumbnail_loader.h"
 #include "window_fit.h"
 #include "windows/common/main_state.h"
 
@@ -58,104 +43,6 @@ const ControlRow kControls[] = {
 
 constexpr int kThumbWidth = 192, kThumbHeight = 108;
 
-// Thumbnails made this run: a full grid is about 6 MB, the cache at most
-// seven of them.
-struct CachedThumbnail {
-  qint64 size = -1;
-  QDateTime modified;
-  QImage image;
-};
-constexpr int kCachedThumbnails = 512;
-QHash<QString, CachedThumbnail>& thumbnailCache() {
-  static QHash<QString, CachedThumbnail> cache;
-  return cache;
-}
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void onJpegError(j_common_ptr c) {
-  std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
-}
-void quietJpeg(j_common_ptr) {}
-
-// A JPEG file decoded by the decoder's own scaling, 1/2 to 1/8 of its size,
-// as small as still covers the box: a huge picture is never held whole. Only
-// plain C data lives across the error jump. A null image when the file is
-// not a JPEG this path can read. The file stays open for the caller.
-QImage decodeJpegReduced(int fd, QSize box) {
-  const int own = ::dup(fd);
-  if (own < 0) return {};
-  std::FILE* f = ::fdopen(own, "rb");
-  if (!f) {
-    ::close(own);
-    return {};
-  }
-  jpeg_decompress_struct c;
-  JpegError err;
-  c.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = onJpegError;
-  err.mgr.output_message = quietJpeg;
-  unsigned char* volatile pixels = nullptr;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&c);
-    std::fclose(f);
-    std::free(pixels);
-    return {};
-  }
-  jpeg_create_decompress(&c);
-  jpeg_stdio_src(&c, f);
-  jpeg_read_header(&c, TRUE);
-  if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
-    jpeg_destroy_decompress(&c);
-    std::fclose(f);
-    return {};
-  }
-  c.scale_num = 1;
-  c.scale_denom = 8;
-  while (c.scale_denom > 1 &&
-         (c.image_width / c.scale_denom < static_cast<JDIMENSION>(box.width()) ||
-          c.image_height / c.scale_denom < static_cast<JDIMENSION>(box.height())))
-    c.scale_denom /= 2;
-  c.out_color_space = JCS_RGB;
-  c.dct_method = JDCT_IFAST;
-  c.do_fancy_upsampling = FALSE;
-  c.do_block_smoothing = FALSE;
-  jpeg_start_decompress(&c);
-  // A thumbnail needs about two source rows per row it shows: the others
-  // are skipped, which spares their colour conversion and upsampling.
-  const size_t width = c.output_width, stride = width * 3;
-  const JDIMENSION step =
-      std::max<JDIMENSION>(1, c.output_height / (2 * static_cast<JDIMENSION>(box.height())));
-  const size_t rows = (c.output_height + step - 1) / step;
-  pixels = static_cast<unsigned char*>(std::malloc(stride * rows));
-  if (!pixels) std::longjmp(err.jump, 1);
-  size_t got = 0;
-  while (c.output_scanline < c.output_height && got < rows) {
-    JSAMPROW row = pixels + got * stride;
-    if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
-    ++got;
-    const JDIMENSION left = c.output_height - c.output_scanline;
-    if (step > 1 && left > 0) jpeg_skip_scanlines(&c, std::min(step - 1, left));
-  }
-  const QSize shown = QSize(static_cast<int>(c.output_width), static_cast<int>(c.output_height))
-                          .scaled(box, Qt::KeepAspectRatio)
-                          .expandedTo(QSize(1, 1));
-  jpeg_abort_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  std::fclose(f);
-  QImage image(static_cast<int>(width), static_cast<int>(got), QImage::Format_RGB888);
-  for (size_t y = 0; y < got; ++y)
-    std::memcpy(image.scanLine(static_cast<int>(y)), pixels + y * stride, stride);
-  std::free(pixels);
-  if (image.isNull()) return {};
-  // The rows read stand for the whole height.
-  image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return image;
-}
-
 }  // namespace
 
 PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
@@ -168,11 +55,20 @@ PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
       new CopyBinding(this, {CopyWindow::Picture, &state_.log, nullptr, nullptr, &state_.copyBars},
                       main.state.contentFolder, [this] { render(); });
   copy_->context().targetBox = &state_.targetBox;
+  loader_ = new ThumbnailLoader(
+      [this](uint64_t fill, int image, const QImage& thumb) { thumbnailReady(fill, image, thumb); },
+      this);
+  // Shown in place of a thumbnail that is still being made.
+  QImage blank(kThumbWidth, kThumbHeight, QImage::Format_ARGB32);
+  blank.fill(QColor(0xE8, 0xE8, 0xE8));
+  placeholder_ = QPixmap::fromImage(blank);
   wire();
   render();
 }
 
 PictureWindow::~PictureWindow() {
+  // No thumbnail arrives once the window's state is going.
+  loader_->stop();
   // The worker ends before the state it reports into.
   copy_->shutDown();
   grid_->disconnect(this);
@@ -256,8 +152,10 @@ void PictureWindow::render() {
     grid_->clear();
     for (const PictureItem& it : state_.items) {
       auto* item = new QListWidgetItem(toQ(it.id));
-      if (it.image >= 0 && it.image < static_cast<int>(images_.size()))
-        item->setIcon(QIcon(images_[static_cast<size_t>(it.image)]));
+      if (it.image >= 0 && it.image < static_cast<int>(images_.size())) {
+        const QPixmap& image = images_[static_cast<size_t>(it.image)];
+        item->setIcon(QIcon(image.isNull() ? placeholder_ : image));
+      }
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(it.marked ? Qt::Checked : Qt::Unchecked);
       grid_->addItem(item);
@@ -281,97 +179,39 @@ void PictureWindow::render() {
   shell_.closeIfAsked();
 }
 
-QImage PictureWindow::thumbnail(const QString& path) {
-  // Only a regular file is read: a pipe under a preview's name would hold
-  // the window up for good.
-  const int fd = openRegularFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
-  if (fd < 0) return {};
-  QImage picture = decodeJpegReduced(fd, QSize(kThumbWidth, kThumbHeight));
-  if (picture.isNull() && ::lseek(fd, 0, SEEK_SET) == 0) {
-    // Other formats (a preview may be a PNG or GIF under its .jpg name).
-    QFile file;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-      QImageReader reader(&file);
-      const QSize full = reader.size();
-      if (full.isValid() && !full.isEmpty())
-        reader.setScaledSize(
-            full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-      picture = reader.read();
-    }
-  }
-  ::close(fd);
-  if (picture.isNull()) return {};
-  if (picture.width() > kThumbWidth || picture.height() > kThumbHeight)
-    picture =
-        picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_ARGB32);
-  thumb.fill(Qt::white);
-  {
-    QPainter p(&thumb);
-    p.drawImage((kThumbWidth - picture.width()) / 2, (kThumbHeight - picture.height()) / 2,
-                picture);
-  }
-  // White is the transparent colour: it shows the grid's background.
-  for (int y = 0; y < thumb.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(thumb.scanLine(y));
-    for (int x = 0; x < thumb.width(); ++x)
-      if ((line[x] & 0xFFFFFFu) == 0xFFFFFFu) line[x] = 0;
-  }
-  return thumb;
-}
+QImage PictureWindow::thumbnail(const QString& path) { return makeThumbnail(path); }
 
-void PictureWindow::clearThumbnailCache() { thumbnailCache().clear(); }
+void PictureWindow::clearThumbnailCache() { ThumbnailLoader::clearCache(); }
 
-std::vector<int> PictureWindow::makeThumbnails(const std::vector<std::string>& files) {
-  std::vector<QImage> made(files.size());
+void PictureWindow::startThumbnails(uint64_t fill, const std::vector<std::string>& files) {
+  // The grid is rebuilt from the state at the next render, every item with
+  // the placeholder until its thumbnail comes.
+  images_.assign(files.size(), QPixmap());
   std::vector<QString> paths;
-  std::vector<QFileInfo> infos;
-  std::vector<size_t> toDecode;
-  auto& cache = thumbnailCache();
-  for (size_t k = 0; k < files.size(); ++k) {
-    paths.push_back(toQ(files[k]));
-    infos.emplace_back(paths.back());
-    const auto hit = cache.constFind(paths.back());
-    if (hit != cache.constEnd() && hit->size == infos.back().size() &&
-        hit->modified == infos.back().lastModified())
-      made[k] = hit->image;
-    else toDecode.push_back(k);
-  }
-  // Decoding is the cost; the previews are decoded side by side.
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < toDecode.size();)
-      made[toDecode[i]] = thumbnail(paths[toDecode[i]]);
-  };
-  const unsigned helpers =
-      std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < helpers && t + 1 < toDecode.size(); ++t) threads.emplace_back(work);
-  work();
-  for (auto& t : threads) t.join();
-  if (cache.size() + static_cast<qsizetype>(toDecode.size()) > kCachedThumbnails) cache.clear();
-  for (size_t k : toDecode)
-    cache.insert(paths[k], {infos[k].size(), infos[k].lastModified(), made[k]});
-
-  newImages_.clear();
-  std::vector<int> indices;
-  for (const QImage& image : made) {
-    if (image.isNull()) {
-      indices.push_back(-1);
-      continue;
-    }
-    indices.push_back(static_cast<int>(newImages_.size()));
-    newImages_.push_back(QPixmap::fromImage(image));
-  }
-  return indices;
+  paths.reserve(files.size());
+  for (const std::string& f : files) paths.push_back(toQ(f));
+  loader_->start(fill, paths);
 }
 
-void PictureWindow::useNewThumbnails() {
-  grid_->clear();
-  images_ = std::move(newImages_);
-  newImages_.clear();
-  // The items are rebuilt from the state at the next render.
-  itemsShown_ = ~uint64_t{0};
+void PictureWindow::thumbnailReady(uint64_t fill, int image, const QImage& thumbnail) {
+  if (fill != state_.fill || image < 0 || image >= static_cast<int>(images_.size())) return;
+  if (!thumbnail.isNull()) images_[static_cast<size_t>(image)] = QPixmap::fromImage(thumbnail);
+  // The grid shows the state's items as they are: one icon changes, or one
+  // item goes, and the selection and the scrolling stay.
+  const bool inStep = itemsShown_ == state_.itemsVersion;
+  pullInputs();
+  const ThumbnailArrival arrival = thumbnailArrived(state_, fill, image, !thumbnail.isNull());
+  if (inStep && arrival.row >= 0 && arrival.row < grid_->count()) {
+    rendering_ = true;
+    if (arrival.dropped) {
+      delete grid_->takeItem(arrival.row);
+      itemsShown_ = state_.itemsVersion;
+    } else {
+      grid_->item(arrival.row)->setIcon(QIcon(images_[static_cast<size_t>(image)]));
+    }
+    rendering_ = false;
+  }
+  render();
 }
 
 void PictureWindow::focusGrid() { grid_->setFocus(Qt::OtherFocusReason); }
@@ -379,8 +219,13 @@ void PictureWindow::focusGrid() { grid_->setFocus(Qt::OtherFocusReason); }
 void PictureWindow::closeEvent(QCloseEvent* event) {
   // A handler or a fill running further down the stack: the window closes
   // once it has returned. A running copy asks first.
-  if (shell_.mayClose(*copy_)) event->accept();
-  else event->ignore();
+  if (!shell_.mayClose(*copy_)) {
+    event->ignore();
+    return;
+  }
+  // Closing stops the thumbnails still being made.
+  loader_->stop();
+  event->accept();
 }
 
 }  // namespace qlx

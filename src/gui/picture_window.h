@@ -17,6 +17,7 @@ class QPlainTextEdit;
 namespace qlx {
 
 class CopyBinding;
+class ThumbnailLoader;
 
 // PictureWindow: a grid of the marked MODs' thumbnails, filled from
 // MainWindow or EditWindow, with its own marks and copy button. It lays out
@@ -36,13 +37,10 @@ class PictureWindow final : public QWidget, public PicturePort {
   void render();
 
   // PicturePort
-  std::vector<int> makeThumbnails(const std::vector<std::string>& files) override;
-  void useNewThumbnails() override;
+  void startThumbnails(uint64_t fill, const std::vector<std::string>& files) override;
   void focusGrid() override;
 
-  // A preview file as a 192 x 108 thumbnail: fitted into the frame, white
-  // showing the grid's background, decoded at a reduced size where the
-  // format allows. A null image when the file gives no picture.
+  // A preview file as a 192 x 108 thumbnail (see makeThumbnail).
   static QImage thumbnail(const QString& path);
   // Thumbnails are kept for the run, by file, size and time: a refill with
   // the same previews decodes nothing; a changed preview is decoded again.
@@ -56,6 +54,7 @@ class PictureWindow final : public QWidget, public PicturePort {
   void wire();
   void pullInputs();
   void run(const std::function<void()>& handler);
+  void thumbnailReady(uint64_t fill, int image, const QImage& thumbnail);
 
   PictureState state_;
   PictureContext ctx_;
@@ -65,7 +64,10 @@ class PictureWindow final : public QWidget, public PicturePort {
   QLineEdit* target_ = nullptr;
   QCheckBox* useDefault_ = nullptr;
   CopyBinding* copy_ = nullptr;
-  std::vector<QPixmap> images_, newImages_;
+  ThumbnailLoader* loader_ = nullptr;
+  // The grid's image list: image k of the fill, a null pixmap until made.
+  std::vector<QPixmap> images_;
+  QPixmap placeholder_;
   uint64_t itemsShown_ = ~uint64_t{0};
   size_t logShown_ = 0;
   bool rendering_ = false;

@@ -91,7 +91,9 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   QCOMPARE(p->size(), QSize(useDefault.right() + 1 + 16, 747));
   auto* grid = child<QListWidget>(p, "超级列表框1");
   QCOMPARE(grid->parentWidget()->objectName(), QStringLiteral("分组框1"));
-  // The middle MOD has no preview: the others keep their own pictures.
+  // The middle MOD has no preview: the others keep their own pictures, made
+  // in the background.
+  QTRY_VERIFY(child<QPlainTextEdit>(p, "编辑框_查找结果")->toPlainText().endsWith("完毕..."));
   QCOMPARE(grid->count(), 2);
   QCOMPARE(grid->item(0)->text(), QStringLiteral("3001"));
   QCOMPARE(grid->item(1)->text(), QStringLiteral("3003"));
@@ -131,6 +133,7 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   e->state().list.setMarked(0, true);
   QTest::mouseClick(child<QPushButton>(e, "按钮_图片选择"), Qt::LeftButton);
   QCOMPARE(w->pictureWindow(), p);
+  QTRY_COMPARE(p->state().thumbnailsPending, 0);
   QCOMPARE(grid->count(), 1);
   QCOMPARE(grid->item(0)->checkState(), Qt::Unchecked);
   const QImage changed = grid->item(0)->icon().pixmap(192, 108).toImage();

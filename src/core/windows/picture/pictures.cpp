@@ -40,27 +40,49 @@ void fillPictureWindow(ListWindowContext from) {
   ++state.busy;
   state.log += gbk("正在生成预览图，请稍等...");
 
-  std::vector<std::string> shownIds, files;
+  std::vector<std::string> files;
+  std::vector<PictureItem> items;
   for (const std::string& id : ids) {
     // An id that is not a plain folder name has no preview of its own.
     if (!isSafeFolderName(id)) continue;
-    const std::string file = main.modFile(id, ".jpg");
+    std::string file = main.modFile(id, ".jpg");
     if (!fileExists(file)) continue;
-    shownIds.push_back(id);
-    files.push_back(file);
+    // Item k shows image k, made from its own preview.
+    items.push_back({id, static_cast<int>(files.size())});
+    files.push_back(std::move(file));
   }
-  const std::vector<int> images = pictures->port.makeThumbnails(files);
-  std::vector<PictureItem> items;
-  for (size_t k = 0; k < shownIds.size(); ++k)
-    if (k < images.size() && images[k] >= 0) items.push_back({shownIds[k], images[k]});
-  pictures->port.useNewThumbnails();
+  // The grid shows the items at once, each with a placeholder until its
+  // thumbnail arrives; a MOD whose preview gives no picture drops out then.
   state.items = std::move(items);
   state.current = -1;
   ++state.itemsVersion;
+  const uint64_t fill = ++state.fill;
+  state.thumbnailsPending = static_cast<int>(files.size());
+  // Also when there is none to make: what an earlier fill still makes goes.
+  pictures->port.startThumbnails(fill, files);
+  if (files.empty()) state.log += "\r\n" + gbk("预览图生成完毕...");
 
   say("预览图生成完毕...");
-  state.log += "\r\n" + source.statusText;
   --state.busy;
+}
+
+ThumbnailArrival thumbnailArrived(PictureState& state, uint64_t fill, int image, bool made) {
+  ThumbnailArrival arrival;
+  if (fill != state.fill || state.thumbnailsPending <= 0) return arrival;
+  for (size_t k = 0; k < state.items.size(); ++k)
+    if (state.items[k].image == image) {
+      arrival.row = static_cast<int>(k);
+      break;
+    }
+  if (arrival.row >= 0 && !made) {
+    state.items.erase(state.items.begin() + arrival.row);
+    if (state.current == arrival.row) state.current = -1;
+    else if (state.current > arrival.row) --state.current;
+    ++state.itemsVersion;
+    arrival.dropped = true;
+  }
+  if (--state.thumbnailsPending == 0) state.log += "\r\n" + gbk("预览图生成完毕...");
+  return arrival;
 }
 
 void markHighlightedPictures(PictureContext& ctx) {

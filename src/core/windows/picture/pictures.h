@@ -13,7 +13,8 @@ namespace qlx {
 struct MainContext;
 
 // One thumbnail of the grid: the MOD's WorkshopId (its caption) and the
-// image made from that MOD's own preview.
+// image made from that MOD's own preview. Until that image is made the item
+// shows a placeholder.
 struct PictureItem {
   std::string id;
   int image = -1;
@@ -26,6 +27,11 @@ struct PictureState {
   std::vector<PictureItem> items;  // in the order they were inserted
   int current = -1;                // the current item; -1 when none
   uint64_t itemsVersion = 0;       // bumped whenever items are added or removed
+
+  // Each fill has a number of its own; thumbnails that arrive for an earlier
+  // fill are refused. Pending counts this fill's thumbnails not made yet.
+  uint64_t fill = 0;
+  int thumbnailsPending = 0;
 
   std::string log;               // 编辑框_查找结果, only ever appended to
   std::string targetBox;         // 编辑框_目标目录
@@ -41,12 +47,12 @@ struct PictureState {
 class PicturePort {
  public:
   virtual ~PicturePort() = default;
-  // Makes 192 x 108 thumbnails of preview files into a new image list, in
-  // order: for each file the index of its image there, or -1 when the file
-  // gives no picture. The shown images stay until useNewThumbnails.
-  virtual std::vector<int> makeThumbnails(const std::vector<std::string>& files) = 0;
-  // The grid's items go and the new image list replaces the old one.
-  virtual void useNewThumbnails() = 0;
+  // A new image list for the grid, whose image k is the 192 x 108 thumbnail
+  // of files[k]: the shown images go, thumbnails still being made for an
+  // earlier fill are abandoned, and these are made in the background. Each
+  // comes back through thumbnailArrived on the window's thread, in any
+  // order; one already at hand may come back before this returns.
+  virtual void startThumbnails(uint64_t fill, const std::vector<std::string>& files) = 0;
   virtual void focusGrid() = 0;
 };
 
@@ -75,6 +81,19 @@ void deleteCurrentPicture(PictureState& state);
 void deleteAllPictures(PictureState& state);
 // Double-click: the current item's MOD folder.
 void openPictureFolder(PictureContext& ctx);
+
+// What a thumbnail's arrival did to the grid: the row of the item showing
+// that image (-1 when none does any more), and whether the item dropped out
+// because its preview gave no picture.
+struct ThumbnailArrival {
+  int row = -1;
+  bool dropped = false;
+};
+// The thumbnail of image `image` of fill `fill` is made, or the preview gave
+// no picture (made false: its item drops out, the others keep their own
+// images). A thumbnail of an earlier fill changes nothing. When the fill's
+// last thumbnail is in, PictureWindow's log says the previews are done.
+ThumbnailArrival thumbnailArrived(PictureState& state, uint64_t fill, int image, bool made);
 
 // The marked items as copy rows (no numbers).
 std::vector<CopyRow> markedPictureRows(const PictureState& state);

@@ -7,23 +7,18 @@
 namespace qlx::test {
 namespace {
 
-// Makes a thumbnail of every file whose bytes are "jpeg"; each new image
-// gets the next index of a fresh list.
+// Keeps the thumbnails each fill asks for; the test brings them in.
 class FakePicturePort : public PicturePort {
  public:
-  std::vector<std::vector<std::string>> batches;
-  int uses = 0, focuses = 0;
-  std::vector<int> makeThumbnails(const std::vector<std::string>& files) override {
-    batches.push_back(files);
-    std::vector<int> out;
-    int next = 0;
-    for (const auto& f : files) {
-      std::string bytes;
-      out.push_back(readFile(f, bytes) && bytes == "jpeg" ? next++ : -1);
-    }
-    return out;
+  struct Request {
+    uint64_t fill;
+    std::vector<std::string> files;
+  };
+  std::vector<Request> requests;
+  int focuses = 0;
+  void startThumbnails(uint64_t fill, const std::vector<std::string>& files) override {
+    requests.push_back({fill, files});
   }
-  void useNewThumbnails() override { ++uses; }
   void focusGrid() override { ++focuses; }
 };
 
@@ -50,7 +45,30 @@ struct PictureFixture : MainFixture {
       if (!preview.empty()) dir.write("content/" + id + "/" + id + ".jpg", preview);
     }
   }
-  void fill() { fillPictureWindow({source, sourcePort, ctx}); }
+  // The fill returns with the thumbnails still to come.
+  void startFill() { fillPictureWindow({source, sourcePort, ctx}); }
+  // Thumbnail k of a request arrives: a picture when its file's bytes are
+  // "jpeg", none otherwise.
+  ThumbnailArrival arrive(size_t k, size_t request) {
+    const auto& r = picturePort.requests.at(request);
+    std::string bytes;
+    const bool made = readFile(r.files.at(k), bytes) && bytes == "jpeg";
+    return thumbnailArrived(pictures, r.fill, static_cast<int>(k), made);
+  }
+  void arriveAll() {
+    if (picturePort.requests.empty()) return;
+    const size_t last = picturePort.requests.size() - 1;
+    for (size_t k = 0; k < picturePort.requests[last].files.size(); ++k) arrive(k, last);
+  }
+  void fill() {
+    startFill();
+    arriveAll();
+  }
+  std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const auto& i : pictures.items) out.push_back(i.id);
+    return out;
+  }
   std::vector<std::pair<std::string, int>> shown() const {
     std::vector<std::pair<std::string, int>> out;
     for (const auto& i : pictures.items) out.push_back({i.id, i.image});
@@ -70,7 +88,7 @@ TEST_F(PictureTest, MissingOrUnreadablePreviewsDropOutWithoutShiftingTheOthers) 
       {"two missing in a row",
        {{"1", ""}, {"2", ""}, {"3", "jpeg"}, {"4", "jpeg"}},
        {{"3", 0}, {"4", 1}}},
-      {"unreadable middle", {{"1", "jpeg"}, {"2", "garbage"}, {"3", "jpeg"}}, {{"1", 0}, {"3", 1}}},
+      {"unreadable middle", {{"1", "jpeg"}, {"2", "garbage"}, {"3", "jpeg"}}, {{"1", 0}, {"3", 2}}},
       {"unsafe id", {{"..", ""}, {"5", "jpeg"}}, {{"5", 0}}},
   };
   for (const auto& c : cases) {
@@ -79,7 +97,8 @@ TEST_F(PictureTest, MissingOrUnreadablePreviewsDropOutWithoutShiftingTheOthers) 
     f.mark(c.rows);
     f.fill();
     EXPECT_EQ(f.shown(), c.expected);
-    EXPECT_EQ(f.picturePort.uses, 1);
+    EXPECT_EQ(f.picturePort.requests.size(), 1u);
+    EXPECT_EQ(f.pictures.thumbnailsPending, 0);
   }
 }
 
@@ -153,6 +172,73 @@ TEST_F(PictureTest, SelectionButtonsMarkReportAndDelete) {
   EXPECT_EQ(port.opened, (std::vector<std::string>{joinPath(state.contentFolder, "3")}));
   deleteAllPictures(pictures);
   EXPECT_TRUE(pictures.items.empty());
+}
+
+TEST_F(PictureTest, TheGridShowsEveryPreviewAtOnceAndItsThumbnailsFillInInAnyOrder) {
+  mark({{"1", "jpeg"}, {"2", "garbage"}, {"3", "jpeg"}, {"4", "jpeg"}});
+  startFill();
+  // Every MOD with a preview file is in the grid before any thumbnail is made.
+  EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(pictures.thumbnailsPending, 4);
+  EXPECT_EQ(pictures.busy, 0);
+  EXPECT_EQ(log, G("\r\n正在统计数据...\r\n正在生成预览图...\r\n预览图生成完毕..."));
+  EXPECT_EQ(pictures.log, G("正在生成预览图，请稍等..."));
+
+  // The user made the last item current meanwhile; a preview that gives no
+  // picture drops its item and the current one moves up with it.
+  pictures.current = 3;
+  ThumbnailArrival a = arrive(3, 0);
+  EXPECT_EQ(a.row, 3);
+  EXPECT_FALSE(a.dropped);
+  a = arrive(1, 0);
+  EXPECT_EQ(a.row, 1);
+  EXPECT_TRUE(a.dropped);
+  EXPECT_EQ(pictures.current, 2);
+  EXPECT_EQ(pictures.items[2].id, "4");
+
+  // An item deleted before its thumbnail came: the thumbnail changes nothing.
+  pictures.current = 0;
+  deleteCurrentPicture(pictures);
+  EXPECT_EQ(arrive(0, 0).row, -1);
+  EXPECT_EQ(pictures.log, G("正在生成预览图，请稍等..."));
+  arrive(2, 0);
+  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, int>>{{"3", 2}, {"4", 3}}));
+  EXPECT_EQ(pictures.log, G("正在生成预览图，请稍等...\r\n预览图生成完毕..."));
+  // One more arrival (the window never sends it) would not report twice.
+  EXPECT_EQ(arrive(2, 0).row, -1);
+  EXPECT_EQ(pictures.log, G("正在生成预览图，请稍等...\r\n预览图生成完毕..."));
+}
+
+TEST_F(PictureTest, ARefillMidwayShowsOnlyTheNewPreviews) {
+  mark({{"1", "jpeg"}, {"2", "jpeg"}, {"3", "jpeg"}});
+  startFill();
+  arrive(0, 0);
+  list.setMarked(0, false);
+  list.setMarked(1, false);
+  startFill();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"3"}));
+  // Late thumbnails of the first fill, a failure among them, touch nothing:
+  // image 0 is now 3's image.
+  const uint64_t first = picturePort.requests[0].fill;
+  EXPECT_EQ(thumbnailArrived(pictures, first, 0, false).row, -1);
+  EXPECT_EQ(thumbnailArrived(pictures, first, 2, true).row, -1);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(pictures.thumbnailsPending, 1);
+  arrive(0, 1);
+  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, int>>{{"3", 0}}));
+  EXPECT_EQ(pictures.log,
+            G("正在生成预览图，请稍等...正在生成预览图，请稍等...\r\n预览图生成完毕..."));
+
+  // A refill without any preview still tells the window to drop what an
+  // earlier fill is making, and is done at once.
+  list.setMarked(2, false);
+  mark({{"9", ""}});
+  startFill();
+  ASSERT_EQ(picturePort.requests.size(), 3u);
+  EXPECT_TRUE(picturePort.requests[2].files.empty());
+  EXPECT_TRUE(pictures.items.empty());
+  EXPECT_EQ(pictures.thumbnailsPending, 0);
+  EXPECT_TRUE(pictures.log.ends_with(G("请稍等...\r\n预览图生成完毕...")));
 }
 
 }  // namespace
