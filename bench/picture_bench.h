@@ -71,7 +71,6 @@ inline FillTimes fillAndShowAll(MainWindow& w) {
                    [&] { longest = std::max(longest, clock.nsecsElapsed() - busySince); });
   QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &guard,
                    [&] { busySince = clock.nsecsElapsed(); });
-  auto& s = w.state();
   fillPictureWindow(w.context().listWindow());
   w.afterHandler();
   const qint64 handler = clock.nsecsElapsed();
