@@ -114,6 +114,32 @@ void BM_NameSearchTenThousandHits(benchmark::State& st) {
     st.SkipWithError("the core found other rows");
 }
 
+// Searches for other rows in turn: 10,000 hits on every fifth row, then the
+// 40,000 rows between them (10,000 ranges each), so that each search takes
+// highlights away and gives others.
+void BM_SearchesForOtherRowsInTurn(benchmark::State& st) {
+  window();
+  child<QComboBox>("组合框_查找项目")->setCurrentText(QStringLiteral("名称"));
+  auto* condition = child<QLineEdit>("编辑框_查找条件");
+  auto* button = child<QPushButton>("按钮_文本输入查找");
+  bool other = false;
+  auto next = [&] {
+    other = !other;
+    condition->setText(other ? QStringLiteral("建筑") : QStringLiteral("汉化"));
+  };
+  next();
+  button->click();
+  Core core;
+  compareWithCore(
+      st, next, [button] { button->click(); }, core,
+      [&](Core& c) {
+        c.state.log.clear();
+        c.state.searchCondition = qlx::gbk(other ? "汉化" : "建筑");
+        other = !other;
+      },
+      [](Core& c) { qlx::runMainSearch(c.ctx, false); });
+}
+
 // Every 7th of the first 14,000 rows marked, the highlights cleared.
 void markSomeRows(qlx::ListState& list) {
   list.clearHighlights();
@@ -185,6 +211,7 @@ void BM_JumpToNumber(benchmark::State& st) {
 
 BENCHMARK(BM_NameSearchTenThousandHits)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AuthorsWorks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchesForOtherRowsInTurn)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MarkAndUnmarkHighlightedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JumpToNumber)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -2,6 +2,8 @@
 #include <QTableView>
 #include <QWidget>
 #include <QtTest>
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "list_binding.h"
@@ -13,6 +15,7 @@ class ListBindingTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void deferredScrollsEndWhereTheViewsOwnScrollsEnd();
+  void highlightsReplacedByOthersAreExactlyTheSelection();
 };
 
 // A search asks for every hit to be made visible and the view is scrolled
@@ -54,6 +57,42 @@ void ListBindingTest::deferredScrollsEndWhereTheViewsOwnScrollsEnd() {
       binding.render();
       QCOMPARE(down->value(), expected);
     }
+  }
+}
+
+// Highlights that replace others (a search for other rows) are the view's
+// selection exactly, row for row, and the current row stays where it was.
+void ListBindingTest::highlightsReplacedByOthersAreExactlyTheSelection() {
+  ListState state(3);
+  for (int r = 0; r < 300; ++r) state.appendRow({std::to_string(r + 1), "code", "name"});
+  QWidget window;
+  ListBinding binding(state, {"a", "b", "c"}, {60, 60, 60}, 1.0, {}, &window);
+  window.resize(240, 200);
+  window.show();
+  binding.render();
+  binding.selectCurrentRow(7);
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : binding.view()->selectionModel()->selectedRows())
+      rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const std::vector<std::function<bool(int)>> sets = {
+      [](int r) { return r % 5 == 0; }, [](int r) { return r % 5 != 0; },
+      [](int r) { return r % 5 != 0; }, [](int r) { return r % 3 == 0 || r > 250; },
+      [](int) { return false; },        [](int r) { return r == 299; }};
+  for (size_t k = 0; k < sets.size(); ++k) {
+    state.clearHighlights();
+    std::vector<int> expected;
+    for (int r = 0; r < state.rowCount(); ++r) {
+      if (!sets[k](r)) continue;
+      state.setHighlighted(r, true);
+      expected.push_back(r);
+    }
+    binding.render();
+    QCOMPARE(selected(), expected);
+    QCOMPARE(binding.currentRow(), 7);
   }
 }
 
