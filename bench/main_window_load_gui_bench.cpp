@@ -8,8 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
+#include "cpu_time.h"
 #include "gui_bench_main.h"
 #include "index/index_store.h"
 #include "edit_window.h"
@@ -25,15 +27,39 @@ const QString& runDir() {
   return dir;
 }
 
+// Start-up up to the list's first paint, beside the anchor sqlite3 reading
+// the whole table into /dev/null in the same run (x_sqlite3: our CPU time
+// over its). Peak memory (maxrss, of the whole benchmark process so far)
+// is reported beside the index file's size.
 void BM_StartUpWith50000Records(benchmark::State& state) {
   runDir();
+  double ownMs = 0;
   for (auto _ : state) {
+    const double before = qlx::bench::processCpuMs();
     qlx::MainWindow w(runDir());
     w.show();
     if (!w.startUp()) state.SkipWithError("start-up failed");
     QApplication::processEvents();  // first paint of the list
+    ownMs += qlx::bench::processCpuMs() - before;
     benchmark::DoNotOptimize(w.state().list.rowCount());
   }
+  const std::string index = (runDir() + QStringLiteral("/DOZevu.edb")).toStdString();
+  const std::string cmd = "sqlite3 '" + index + "' 'select * from records' > /dev/null";
+  double sqliteMs = 0;
+  if (std::system(cmd.c_str()) != 0) state.SkipWithError("sqlite3 failed");  // warms the cache
+  for (int k = 0; k < state.iterations(); ++k) {
+    const double before = qlx::bench::childrenCpuMs();
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sqlite3 failed");
+    sqliteMs += qlx::bench::childrenCpuMs() - before;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = ownMs / n;
+  state.counters["sqlite3_cpu_ms"] = sqliteMs / n;
+  state.counters["x_sqlite3"] = sqliteMs > 0 ? ownMs / sqliteMs : 0;
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["maxrss_mb"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+  state.counters["index_mb"] = static_cast<double>(std::filesystem::file_size(index)) / 1048576.0;
 }
 BENCHMARK(BM_StartUpWith50000Records)->Unit(benchmark::kMillisecond)->Iterations(5);
 

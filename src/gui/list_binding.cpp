@@ -121,16 +121,42 @@ void ListBinding::scrollRowIntoView(int row) {
   across->setValue(x);
 }
 
+int ListBinding::topRowAfter(const std::vector<int>& rows) const {
+  // Rows are all equally high and the view scrolls by whole rows, so
+  // "visible by the least scrolling" moves the top row just far enough:
+  // up to a row above the top, or down until a row below the screen is the
+  // last one that fits whole. A row higher than the screen goes to the top.
+  const QScrollBar* down = view_->verticalScrollBar();
+  const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+  const int fit = rowHeight > 0 ? view_->viewport()->height() / rowHeight : 0;
+  const int count = model_->rowCount();
+  int top = down->value();
+  for (int row : rows) {
+    if (row < 0 || row >= count) continue;
+    if (fit < 1 || row < top) top = row;
+    else if (row > top + fit - 1) top = row - fit + 1;
+    top = std::clamp(top, down->minimum(), std::max(down->minimum(), down->maximum()));
+  }
+  return top;
+}
+
 void ListBinding::applyPendingScrolls() {
   if (pendingScrolls_.empty()) return;
+  std::vector<int> rows;
+  rows.swap(pendingScrolls_);
+  if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+    // A search asks for every hit; where the view ends up is worked out
+    // first and the view scrolled once.
+    view_->verticalScrollBar()->setValue(topRowAfter(rows));
+    return;
+  }
   // With its updates off the view only moves its scroll bars; it is painted
   // once when they are back on.
   QWidget* viewport = view_->viewport();
   const bool updates = viewport->updatesEnabled();
   viewport->setUpdatesEnabled(false);
-  for (int row : pendingScrolls_)
+  for (int row : rows)
     if (row >= 0 && row < model_->rowCount()) scrollRowIntoView(row);
-  pendingScrolls_.clear();
   viewport->setUpdatesEnabled(updates);
 }
 

@@ -64,6 +64,8 @@ class ListBinding final : public QObject {
   // Widens the number columns for the rows first..last.
   void fitNumbers(int first, int last);
   void applyPendingScrolls();
+  // The top row after making each of the rows visible in turn.
+  int topRowAfter(const std::vector<int>& rows) const;
 
   ListModel* model_ = nullptr;
   QTableView* view_ = nullptr;

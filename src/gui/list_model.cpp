@@ -97,6 +97,15 @@ void ListModel::renderHighlights(QItemSelectionModel* selection) {
       start = -1;
     }
   }
+  // Qt works out what a selection change takes away and gives by comparing
+  // every old range with every new one, unless one side is empty: 10,000
+  // ranges replacing 10,000 others took seconds. Emptying the selection
+  // first makes both steps linear; an unchanged selection is left alone.
+  if (!sel.isEmpty() && selection->hasSelection()) {
+    const QItemSelection shown = selection->selection();
+    if (shown == sel) return;
+    selection->clearSelection();
+  }
   selection->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 

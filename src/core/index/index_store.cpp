@@ -213,6 +213,39 @@ IndexFileState IndexStore::check(const std::string& gbkPath, std::chrono::millis
 }
 
 bool IndexStore::open(const std::string& gbkPath) {
+  if (!openFile(gbkPath)) return false;
+  if (!loadRowids()) return refuseOpen();
+  current_ = rowids_.empty() ? 0 : 1;
+  return true;
+}
+
+bool IndexStore::openReadingAll(const std::string& gbkPath,
+                                const std::function<void(IndexRecord&)>& fn) {
+  if (!openFile(gbkPath)) return false;
+  // The walk that reads the records numbers them too: the file is read once.
+  if (!walkRecords(fn, true)) return refuseOpen();
+  current_ = rowids_.empty() ? 0 : 1;
+  cacheValid_ = false;
+  return true;
+}
+
+std::optional<bool> IndexStore::opensReadOnly(const std::string& gbkPath,
+                                              std::chrono::milliseconds lockWait) {
+  IndexStore store;
+  store.setLockWait(lockWait);
+  if (!store.openFile(gbkPath)) return std::nullopt;
+  return store.readOnly();
+}
+
+bool IndexStore::refuseOpen() {
+  sqlite3_close(db_);
+  db_ = nullptr;
+  rowids_.clear();
+  current_ = 0;
+  return false;
+}
+
+bool IndexStore::openFile(const std::string& gbkPath) {
   const std::string path = nativePath(gbkPath).string();
   close();
   error_.clear();
@@ -234,11 +267,6 @@ bool IndexStore::open(const std::string& gbkPath) {
   if (table_.empty()) return refuse("not an index file: " + path, StoreFault::NotAnIndex);
   // Keep the index a single file: a byte copy of it must be a whole backup.
   exec("PRAGMA journal_mode=DELETE");
-  if (!loadRowids()) {
-    const std::string why = error_;
-    return refuse(why, fault_);
-  }
-  current_ = rowids_.empty() ? 0 : 1;
   return true;
 }
 
@@ -618,17 +646,24 @@ bool IndexStore::findFrom(const std::function<bool(IndexStore&)>& pred) {
 }
 
 bool IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn) {
+  return walkRecords([&fn](IndexRecord& r) { fn(r); }, false);
+}
+
+bool IndexStore::walkRecords(const std::function<void(IndexRecord&)>& fn, bool number) {
   if (!db_) return false;
   sqlite3_stmt* st = nullptr;
-  const std::string sql = "SELECT " + columnList() + " FROM " + sqlName(table_) + " ORDER BY rowid";
+  const std::string sql =
+      "SELECT rowid, " + columnList() + " FROM " + sqlName(table_) + " ORDER BY rowid";
   if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) {
     fail(sqlite3_errmsg(db_), rc);
     return false;
   }
+  if (number) rowids_.clear();
   IndexRecord r;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    readRow(st, 0, r);
+    if (number) rowids_.push_back(sqlite3_column_int64(st, 0));
+    readRow(st, 1, r);
     fn(r);
   }
   sqlite3_finalize(st);

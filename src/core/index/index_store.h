@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,19 @@ class IndexStore {
   // Opens an existing index (never creates one). On failure the store stays
   // closed, behaves as an empty table and error() and fault() say why.
   bool open(const std::string& path);
+  // open(), reading every record in record order on the way: the walk that
+  // numbers the records reads them too, so the file is read once. False as
+  // open() is; fn may have seen some records then. fn may take the record's
+  // texts: each record is read into it afresh.
+  bool openReadingAll(const std::string& path, const std::function<void(IndexRecord&)>& fn);
   bool isOpen() const { return db_ != nullptr; }
   // Whether the file could only be opened for reading (its permissions, a
   // read-only file system): every write would fail.
   bool readOnly() const;
+  // readOnly() of the index at path, asked without numbering its records;
+  // nullopt when it does not open as an index.
+  static std::optional<bool> opensReadOnly(const std::string& path,
+                                           std::chrono::milliseconds lockWait);
   void close();
   void closeAll() { close(); }
 
@@ -139,6 +149,13 @@ class IndexStore {
   // A statement of the batch failed: the whole batch goes.
   void abandonBatch(int rc);
   bool loadRowids();
+  // open() up to the numbering of the records.
+  bool openFile(const std::string& path);
+  // An open that failed after openFile: the store stays closed, error() and
+  // fault() keep why.
+  bool refuseOpen();
+  // Every record in record order; with number the walk also numbers them.
+  bool walkRecords(const std::function<void(IndexRecord&)>& fn, bool number);
   // Runs a bound INSERT and takes the new record into the numbering.
   void finishInsert(sqlite3_stmt* st);
   sqlite3_stmt* prepared(size_t slot, const std::string& sql);

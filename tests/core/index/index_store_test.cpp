@@ -154,6 +154,46 @@ void sqliteFile(const std::string& path, const char* sql) {
   sqlite3_close(db);
 }
 
+// Opening while reading every record numbers them as open() does, also
+// where records were taken out of the file and their rowids left gaps.
+TEST(IndexFile, OpenReadingAllNumbersTheRecordsItReads) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  {
+    IndexStore s;
+    ASSERT_TRUE(s.open(path));
+    for (int k = 1; k <= 6; ++k) s.addRecord(k, "id" + std::to_string(k));
+  }
+  sqliteFile(path, "DELETE FROM records WHERE rowid IN (1, 4)");
+  IndexStore s;
+  std::vector<std::string> codes;
+  ASSERT_TRUE(s.openReadingAll(path, [&codes](IndexRecord& r) { codes.push_back(r.code); }));
+  EXPECT_EQ(codes, (std::vector<std::string>{"id2", "id3", "id5", "id6"}));
+  ASSERT_EQ(s.recordCount(), 4);
+  EXPECT_EQ(s.current(), 1);
+  for (int k = 1; k <= 4; ++k) {
+    s.goTo(k);
+    EXPECT_EQ(s.readText(field::kCode), codes[static_cast<size_t>(k - 1)]);
+  }
+  // Writes reach the record of that number, and an added record comes last.
+  s.goTo(3);
+  s.writeField(field::kName, std::string("third"));
+  s.addRecord(7, "id7");
+  s.close();
+  ASSERT_TRUE(s.open(path));
+  ASSERT_EQ(s.recordCount(), 5);
+  s.goTo(3);
+  EXPECT_EQ(s.readText(field::kCode), "id5");
+  EXPECT_EQ(s.readText(field::kName), "third");
+  s.goTo(5);
+  EXPECT_EQ(s.readText(field::kCode), "id7");
+  EXPECT_EQ(IndexStore::opensReadOnly(path, std::chrono::milliseconds(50)),
+            std::optional<bool>(false));
+  EXPECT_EQ(IndexStore::opensReadOnly(dir.file("missing.edb"), std::chrono::milliseconds(50)),
+            std::nullopt);
+}
+
 TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
   TempDir dir;
   const std::pair<std::string, std::string> files[] = {
@@ -179,6 +219,10 @@ TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
     IndexStore s;
     EXPECT_FALSE(s.open(dir.file(name))) << name;
     EXPECT_FALSE(s.error().empty());
+    int seen = 0;
+    EXPECT_FALSE(s.openReadingAll(dir.file(name), [&seen](IndexRecord&) { ++seen; })) << name;
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_EQ(seen, 0);
     readFile(dir.file(name), after);
     EXPECT_EQ(before, after) << name;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(name) + "-journal")));
@@ -300,6 +344,8 @@ TEST(IndexFile, ALockThatStaysIsInUseAndALockThatEndsIsWaitedFor) {
     IndexStore s;
     s.setLockWait(50ms);
     EXPECT_FALSE(s.open(path));
+    EXPECT_EQ(s.fault(), StoreFault::Locked);
+    EXPECT_FALSE(s.openReadingAll(path, [](IndexRecord&) {}));
     EXPECT_EQ(s.fault(), StoreFault::Locked);
   }
   // The other program ends its write well within the wait.

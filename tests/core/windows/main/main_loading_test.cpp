@@ -28,6 +28,11 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
     store.writeField(field::kDesc1, std::string(300, 'd'));  // a piece keeps 256 bytes
     store.writeField(field::kTag3, std::string("tag"));
     store.writeField(field::kUpdated, FieldValue(DateTime{2015, 3, 24, 20, 5, 0}));
+    // Every text field of the third record its own text: a field shown in
+    // another's column shows up.
+    store.goTo(3);
+    for (int f = 1; f <= field::kCount; ++f)
+      if (fieldType(f) == FieldType::Text) store.writeField(f, "f" + std::to_string(f));
   }
   ASSERT_TRUE(loadMainWindow(fx.ctx));
   EXPECT_EQ(fx.state.contentFolder, G("D:\\创意工坊\\255710"));
@@ -45,6 +50,8 @@ TEST(StartUp, ListRowsAreTheFieldTextOfEveryField) {
   EXPECT_EQ(fx.state.list.cell(0, 5), G("假"));
   EXPECT_EQ(fx.state.list.cell(0, 18), "");
   EXPECT_EQ(fx.state.list.cell(1, 18), G("2015年3月24日20时5分"));
+  EXPECT_EQ(fx.state.list.cell(2, 2), "f3");
+  EXPECT_EQ(fx.state.list.cell(2, 17), "f18");
 }
 
 // A settings file written in UTF-8, as editors on Linux write it, names the
