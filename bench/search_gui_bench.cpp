@@ -161,7 +161,7 @@ void BM_AuthorsWorks(benchmark::State& st) {
         markSomeRows(c.state.list);
         c.state.log.clear();
       },
-      [](Core& c) { qlx::findAuthorsWorks(c.ctx); });
+      [](Core& c) { qlx::findAuthorsWorks(c.ctx.listWindow()); });
   st.counters["hits"] = window().state().list.highlightedCount();
   if (core.state.list.highlightedCount() != window().state().list.highlightedCount())
     st.SkipWithError("the core found other rows");
@@ -194,8 +194,8 @@ void BM_MarkAndUnmarkHighlightedRows(benchmark::State& st) {
         c.state.log.clear();
       },
       [](Core& c) {
-        qlx::markHighlightedRows(c.state.list, c.state.log, [] {});
-        qlx::unmarkAllRows(c.state.list, c.state.log, true);
+        qlx::markHighlightedRows(c.ctx.listWindow());
+        qlx::unmarkAllRows(c.ctx.listWindow());
       });
 }
 
