@@ -195,46 +195,66 @@ class MarkedDownload : public ItemDownload {
   std::vector<size_t> itemOfJob_;
 };
 
-// 更新网页文档's jobs: a MOD's page when it has none, or when the stored
-// one is in the hour window and still the page of a live item.
-class PageRefresh final : public MarkedDownload {
+// A refresh of one stored file per marked MOD: fetched when the MOD has
+// none, or when the stored file's age is in the hour window and it is still
+// wanted; a MOD marked twice is looked at once its first row's file is in
+// place.
+class HourWindowRefresh : public MarkedDownload {
  public:
-  PageRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+  HourWindowRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText,
+                    const char* suffix)
       : MarkedDownload(ctx, items, std::move(itemText)),
+        suffix_(suffix),
         lowest_(leadingInteger(ctx.state.minHours)),
         highest_(leadingInteger(ctx.state.maxHours)) {}
 
-  FetchLoop::Next plan(FetchJob& job, const FetchPipeline& pipeline) override {
+  FetchLoop::Next plan(FetchJob& job, const FetchPipeline& pipeline) final {
     for (; next_ < items_.size(); ++next_) {
       const Item& item = items_[next_];
-      // A MOD marked twice is looked at once its first row's page is in place.
       if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
-      std::string page = main_.modFile(item.code, ".info.txt");
-      const std::optional<TimePoint> written = lastWriteTime(page);
+      std::string file = main_.modFile(item.code, suffix_);
+      const std::optional<TimePoint> written = lastWriteTime(file);
       const bool first = !written;
-      if (!first) {
-        // Age before page: the file's time costs one look, the page is read
-        // only for an item in the window. A page without the session marker
-        // (the item is gone) keeps its last live copy for good.
-        if (!inTimeWindow(written, ctx_.now(), lowest_, highest_)) continue;
-        // A stored page that cannot be read says nothing about the item: it
-        // is listed and left alone.
-        bool absent = false;
-        if (!readFile(page, stored_, page::kMaxPageBytes, &absent)) {
-          if (!absent) unreadable(item);
-          continue;
-        }
-        if (!page::isLive(stored_)) continue;
-      }
-      if (safeCode(item.code)) job.forms = {pageAddress(main_.state.pagePrefix, item.code)};
+      // Age before content: the file's time costs one look, the file is
+      // read only for an item in the window.
+      if (!first &&
+          (!inTimeWindow(written, ctx_.now(), lowest_, highest_) || !storedWanted(item, file)))
+        continue;
+      if (safeCode(item.code)) job.forms = forms(item);
       job.key = item.code;
       planned(next_);
-      jobs_.push_back({std::move(page), first});
+      jobs_.push_back({std::move(file), first});
       ++next_;
       return FetchLoop::Next::Job;
     }
     return FetchLoop::Next::End;
   }
+
+ protected:
+  struct Job {
+    std::string file;
+    bool first;  // the MOD had no file
+  };
+  // Whether a stored file in the window is fetched again.
+  virtual bool storedWanted(const Item& item, const std::string& file) = 0;
+  // The addresses of a MOD whose id names a folder.
+  virtual std::vector<std::string> forms(const Item& item) const = 0;
+
+  std::vector<Job> jobs_;  // by job number
+
+ private:
+  const char* suffix_;
+  // The hour boxes as they read when the items start.
+  long long lowest_, highest_;
+  size_t next_ = 0;
+};
+
+// 更新网页文档's jobs: a stored page is fetched again only while it is the
+// page of a live item.
+class PageRefresh final : public HourWindowRefresh {
+ public:
+  PageRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+      : HourWindowRefresh(ctx, items, std::move(itemText), ".info.txt") {}
 
   bool apply(size_t i, HttpReply& reply, FileBatch& files) override {
     Job& job = jobs_[i];
@@ -245,59 +265,43 @@ class PageRefresh final : public MarkedDownload {
     bool ok = pageReplyUsable(reply.ok, reply.status) && reply.body.size() > 3;
     // A first page is stored whatever it says; a stored page is replaced
     // only by the page of a live item, in one step.
-    if (ok && (job.first || page::isLive(reply.body))) ok = files.write(job.page, reply.body, i);
-    job.page.clear();
+    if (ok && (job.first || page::isLive(reply.body))) ok = files.write(job.file, reply.body, i);
+    job.file.clear();
     return ok;
   }
 
  private:
-  struct Job {
-    std::string page;
-    bool first;
-  };
-  // The hour boxes as they read when the items start.
-  long long lowest_, highest_;
-  std::vector<Job> jobs_;  // by job number
-  size_t next_ = 0;
+  bool storedWanted(const Item& item, const std::string& file) override {
+    // A stored page that cannot be read (a pipe or other special file) says
+    // nothing about the item: it is listed and left alone. A page without
+    // the session marker (the item is gone) keeps its last live copy for
+    // good.
+    bool absent = false;
+    if (!readFile(file, stored_, page::kMaxPageBytes, &absent)) {
+      if (!absent) unreadable(item);
+      return false;
+    }
+    return page::isLive(stored_);
+  }
+  std::vector<std::string> forms(const Item& item) const override {
+    return {pageAddress(main_.state.pagePrefix, item.code)};
+  }
+
   std::string stored_;
 };
 
-// 更新预览图片's jobs: a MOD's preview when it has none or when the stored
-// one is in the hour window; a different picture replaces the stored one.
-class PreviewRefresh final : public MarkedDownload {
+// 更新预览图片's jobs: a different picture replaces the stored one.
+class PreviewRefresh final : public HourWindowRefresh {
  public:
   PreviewRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
-      : MarkedDownload(ctx, items, std::move(itemText)),
-        lowest_(leadingInteger(ctx.state.minHours)),
-        highest_(leadingInteger(ctx.state.maxHours)) {}
-
-  FetchLoop::Next plan(FetchJob& job, const FetchPipeline& pipeline) override {
-    for (; next_ < items_.size(); ++next_) {
-      const Item& item = items_[next_];
-      // A MOD marked twice is looked at once its first row's picture is in place.
-      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
-      std::string preview = main_.modFile(item.code, ".jpg");
-      const std::optional<TimePoint> written = lastWriteTime(preview);
-      const bool first = !written;
-      // The stored picture is read (and hashed) only when it is in the window.
-      if (!first && !inTimeWindow(written, ctx_.now(), lowest_, highest_)) continue;
-      // Nothing is asked for an address that is no web address.
-      if (safeCode(item.code) && isWebAddress(item.address)) job.forms = previewForms(item.address);
-      job.key = item.code;
-      planned(next_);
-      jobs_.push_back({std::move(preview), first});
-      ++next_;
-      return FetchLoop::Next::Job;
-    }
-    return FetchLoop::Next::End;
-  }
+      : HourWindowRefresh(ctx, items, std::move(itemText), ".jpg") {}
 
   bool enough(size_t /*i*/, const HttpReply& reply) override { return pictureReplyUsable(reply); }
 
   bool apply(size_t i, HttpReply& reply, FileBatch& files) override {
     const Job& job = jobs_[i];
     const Item& item = itemOf(i);
-    const std::string& preview = job.preview;
+    const std::string& preview = job.file;
     if (safeCode(item.code)) files.tidy(main_.modFolder(item.code));
     // Only a picture becomes or replaces a picture.
     if (!pictureReplyUsable(reply)) return false;
@@ -320,13 +324,14 @@ class PreviewRefresh final : public MarkedDownload {
   }
 
  private:
-  struct Job {
-    std::string preview;
-    bool first;
-  };
-  long long lowest_, highest_;
-  std::vector<Job> jobs_;  // by job number
-  size_t next_ = 0;
+  // The stored picture is read (and hashed) only once its reply is in.
+  bool storedWanted(const Item& /*item*/, const std::string& /*file*/) override { return true; }
+  // Nothing is asked for an address that is no web address.
+  std::vector<std::string> forms(const Item& item) const override {
+    if (!isWebAddress(item.address)) return {};
+    return previewForms(item.address);
+  }
+
   std::string old_;
 };
 
