@@ -125,104 +125,123 @@ void CopyJob::run(const CopyView& view, CopyPort& port) {
   runAs(generation_, finishWaitMs, view, port);
 }
 
-void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port) {
-  // Every change to the window goes through its thread, and only while no
-  // later copy or stop has come since.
-  auto post = [&](std::function<void()> update) {
-    port.post([this, generation, update = std::move(update)] {
-      if (generation == generation_) update();
+// One run's ties to its window and what its passes hand on. Every change
+// to the window goes through the window's thread, and only while no later
+// copy or stop has come since.
+struct CopyJob::Run {
+  CopyJob& job;
+  uint64_t generation;
+  const CopyView& view;
+  CopyPort& port;
+  // Sources refused before the copy pass; they count as failures.
+  int64_t failures = 0;
+  // Items whose folder is a name that cannot be written as text: an index
+  // made before such names were left out holds them as the text they read
+  // as ("?123"). Nothing of them can be copied.
+  std::unordered_set<std::string> unreachable;
+
+  void post(std::function<void()> update) {
+    port.post([&job = job, generation = generation, update = std::move(update)] {
+      if (generation == job.generation_) update();
     });
-  };
-  auto status = [&](const char* utf8) {
+  }
+  void status(const char* utf8) {
     std::string t = gbk(utf8);
     if (view.kind == CopyWindow::Picture) post([log = view.log, t] { log->append(t); });
     else post([status = view.status, t] { *status = t; });
-  };
-  auto bar1 = [&](int64_t pos, int64_t max) {
+  }
+  void bar1(int64_t pos, int64_t max) {
     post([bars = view.bars, pos, max] {
       bars->pos1 = pos;
       if (max >= 0) bars->max1 = max;
     });
-  };
+  }
+};
 
-  // Counting pass.
-  status("正在统计所有文件/文件夹...");
-  int64_t refused = 0;
+void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port) {
+  Run run{*this, generation, view, port};
+  if (collect(run) && makeFolders(run) && copyFiles(run)) report(run, waitMs);
+}
+
+// Counting pass: the items' trees into the folder and file lists; what can
+// never be copied is listed as failed at once.
+bool CopyJob::collect(Run& run) {
+  run.status("正在统计所有文件/文件夹...");
   folderList.clear();
   fileList.clear();
   failedTargets.clear();
   failedSources.clear();
   copied = 0;
   auto refuse = [&](std::string source, std::string target) {
-    ++refused;
+    ++run.failures;
     failedSources.push_back(std::move(source));
     failedTargets.push_back(std::move(target));
   };
-  // Items whose folder is a name that cannot be written as text: an index
-  // made before such names were left out holds them as the text they read
-  // as ("?123"). Nothing of them can be copied.
-  std::unordered_set<std::string> unreachable;
-  {
-    CopyTree tree;
-    std::optional<std::unordered_multimap<std::string, std::string>> misread;
-    for (const std::string& id : itemIds) {
-      if (!checkpoint()) return;
-      const std::string item = joinPath(sourceRoot, id);
-      if (!isSafeFolderName(id)) {
-        // An empty id would name the content folder itself, ".." or a
-        // separator a folder outside it: never copied.
-        refuse(item, joinPath(targetFolder, id));
+  CopyTree tree;
+  std::optional<std::unordered_multimap<std::string, std::string>> misread;
+  for (const std::string& id : itemIds) {
+    if (!checkpoint()) return false;
+    const std::string item = joinPath(sourceRoot, id);
+    if (!isSafeFolderName(id)) {
+      // An empty id would name the content folder itself, ".." or a
+      // separator a folder outside it: never copied.
+      refuse(item, joinPath(targetFolder, id));
+      continue;
+    }
+    if (id.find('?') != std::string::npos && !isDirectory(item)) {
+      if (!misread) {
+        misread.emplace();
+        for (UnwritableName& u : listFolder(sourceRoot).unwritable)
+          misread->emplace(std::move(u.reads), std::move(u.shown));
+      }
+      const auto [first, last] = misread->equal_range(id);
+      for (auto it = first; it != last; ++it)
+        refuse(joinPath(sourceRoot, it->second), joinPath(targetFolder, id));
+      if (first != last) {
+        run.unreachable.insert(id);
         continue;
       }
-      if (id.find('?') != std::string::npos && !isDirectory(item)) {
-        if (!misread) {
-          misread.emplace();
-          for (UnwritableName& u : listFolder(sourceRoot).unwritable)
-            misread->emplace(std::move(u.reads), std::move(u.shown));
-        }
-        const auto [first, last] = misread->equal_range(id);
-        for (auto it = first; it != last; ++it)
-          refuse(joinPath(sourceRoot, it->second), joinPath(targetFolder, id));
-        if (first != last) {
-          unreachable.insert(id);
-          continue;
-        }
-      }
-      collectTree(item, tree, &stopping_);
     }
-    for (std::string& path : tree.unwritable) {
-      std::string target = mapToTarget(path, sourceRoot, targetFolder);
-      refuse(std::move(path), std::move(target));
-    }
-    folderList = std::move(tree.folders);
-    fileList = std::move(tree.files);
+    collectTree(item, tree, &stopping_);
   }
+  for (std::string& path : tree.unwritable) {
+    std::string target = mapToTarget(path, sourceRoot, targetFolder);
+    refuse(std::move(path), std::move(target));
+  }
+  folderList = std::move(tree.folders);
+  fileList = std::move(tree.files);
+  return true;
+}
 
-  // Folder pass: items first, then the walk's folders in pre-order, so a
-  // parent is always made before its children.
-  status("正在创建所需文件夹...");
-  post([bars = view.bars] { bars->visible = true; });
+// Folder pass: items first, then the walk's folders in pre-order, so a
+// parent is always made before its children.
+bool CopyJob::makeFolders(Run& run) {
+  run.status("正在创建所需文件夹...");
+  run.post([bars = run.view.bars] { bars->visible = true; });
   const int64_t folderSteps =
       static_cast<int64_t>(itemIds.size()) + static_cast<int64_t>(folderList.size());
-  bar1(0, folderSteps);
+  run.bar1(0, folderSteps);
   int64_t step = 0;
   for (const std::string& id : itemIds) {
-    if (!checkpoint()) return;
-    if (isSafeFolderName(id) && !unreachable.count(id)) makeDirectory(joinPath(targetFolder, id));
-    bar1(++step, -1);
+    if (!checkpoint()) return false;
+    if (isSafeFolderName(id) && !run.unreachable.count(id))
+      makeDirectory(joinPath(targetFolder, id));
+    run.bar1(++step, -1);
   }
   for (const std::string& folder : folderList) {
-    if (!checkpoint()) return;
+    if (!checkpoint()) return false;
     const std::string target = mapToTarget(folder, sourceRoot, targetFolder);
     if (!target.empty()) makeDirectory(target);
-    bar1(++step, -1);
+    run.bar1(++step, -1);
   }
+  return true;
+}
 
-  // Copy pass.
-  status("文件复制中...");
-  bar1(0, static_cast<int64_t>(fileList.size()));
-  int64_t failures = refused;
-  step = 0;
+// Copy pass: each file in walk order, the second bar showing its percent.
+bool CopyJob::copyFiles(Run& run) {
+  run.status("文件复制中...");
+  run.bar1(0, static_cast<int64_t>(fileList.size()));
+  int64_t step = 0;
   int64_t shownPercent = -1;
   const CopyProgressFn progress = [&](int64_t total, int64_t done) {
     if (!checkpoint()) return false;
@@ -230,27 +249,33 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
     const int64_t percent = total > 0 ? std::min<int64_t>(100, done * 100 / total) : 100;
     if (percent != shownPercent) {
       shownPercent = percent;
-      post([bars = view.bars, percent] { bars->pos2 = percent; });
+      run.post([bars = run.view.bars, percent] { bars->pos2 = percent; });
     }
     return true;
   };
   for (const std::string& source : fileList) {
-    if (!checkpoint()) return;
+    if (!checkpoint()) return false;
     const std::string target = mapToTarget(source, sourceRoot, targetFolder);
     const FileCopyResult r =
         target.empty() ? FileCopyResult::Failed : copyFileReplacing(source, target, progress);
-    if (r == FileCopyResult::Stopped) return;
+    if (r == FileCopyResult::Stopped) return false;
     if (r == FileCopyResult::Failed) {
-      ++failures;
+      ++run.failures;
       failedTargets.push_back(target);
       failedSources.push_back(source);
     } else {
       ++copied;
     }
-    bar1(++step, -1);
+    run.bar1(++step, -1);
   }
+  return true;
+}
 
-  // Report.
+// Report: the summary and the failed files, then, after the pause, the
+// status line and bars reset.
+void CopyJob::report(Run& run, int waitMs) {
+  const CopyView& view = run.view;
+  const int64_t failures = run.failures;
   std::string summary =
       gbk("复制完毕！成功复制文件") + num(copied) + gbk("个，失败：") + num(failures) + gbk("个。");
   std::string logText =
@@ -260,15 +285,15 @@ void CopyJob::runAs(uint64_t generation, int waitMs, const CopyView& view, CopyP
     for (size_t n = 0; n < failedSources.size(); ++n)
       logText += num(static_cast<long long>(n) + 1) + "." + failedSources[n] + "\r\n";
   }
-  post([view, summary, logText] {
+  run.post([view, summary, logText] {
     if (view.kind != CopyWindow::Picture) *view.status = summary;
     view.log->append(logText);
   });
   // The button comes back before the pause, so a new copy may start in it.
   running_ = false;
-  post([] {});
+  run.post([] {});
   if (!waitFinish(waitMs)) return;
-  post([this, view] {
+  run.post([this, view] {
     // A copy started in the pause owns the status line and bars now.
     if (running()) return;
     if (view.kind == CopyWindow::Main) {

@@ -120,6 +120,13 @@ class CopyJob {
   // Waits the finishing pause; false when stopped meanwhile.
   bool waitFinish(int ms);
   void runAs(uint64_t generation, int waitMs, const CopyView& view, CopyPort& port);
+  // The passes of a run, in order; each but the report is false once the
+  // copy was stopped.
+  struct Run;
+  bool collect(Run& run);
+  bool makeFolders(Run& run);
+  bool copyFiles(Run& run);
+  void report(Run& run, int waitMs);
 
   std::thread worker_;
   std::atomic<bool> running_{false};

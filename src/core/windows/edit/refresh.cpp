@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "index/index_store.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/fetch_pipeline.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/item_downloads.h"
 #include "platform/md5.h"
 #include "platform/number_text.h"
 #include "windows/common/record_display.h"
@@ -103,11 +104,15 @@ bool begin(EditContext& ctx, const char* question) {
   return true;
 }
 
-// The loop's ties to EditWindow: events while waiting, and a stop when
-// the user closes either window.
-void tieToWindow(EditContext& ctx, FetchLoop& loop) {
-  loop.idle = idleWhileWaiting(ctx);
-  loop.stopped = [&ctx] { return ctx.state.stopRequested || ctx.main.state.stopRequested; };
+// A download's ties to EditWindow: events once per item and while
+// waiting, the status line, and a stop when the user closes either window.
+DownloadWindow downloadWindow(EditContext& ctx) {
+  DownloadWindow w;
+  w.pump = [&ctx] { return pumpItem(ctx); };
+  w.setStatus = [&ctx](const std::string& text) { setStatus(ctx, text); };
+  w.idle = idleWhileWaiting(ctx);
+  w.stopped = [&ctx] { return ctx.state.stopRequested || ctx.main.state.stopRequested; };
+  return w;
 }
 
 // The step before the items: log, status, events, lock.
@@ -142,13 +147,273 @@ bool replacePreview(MainContext& main, const std::string& code, const std::strin
   return true;
 }
 
+// A download over the marked rows, each of its jobs standing for one of
+// them (a MOD has a job per full image). The status line names the job's
+// MOD; failures are told by MOD, each once, in list order.
+class MarkedDownload : public ItemDownload {
+ public:
+  MarkedDownload(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+      : ctx_(ctx), main_(ctx.main), items_(items), itemText_(std::move(itemText)) {}
+
+  std::string status(size_t i) const override {
+    static const std::string kFolder = gbk("，目录名：");
+    const Item& item = itemOf(i);
+    return itemText_ + item.seq + kFolder + item.code;
+  }
+
+  // Runs the download: the jobs applied, and the failed MODs by number in
+  // items.
+  std::pair<long long, std::vector<size_t>> run(bool statusFirst = false) {
+    DownloadWindow window = downloadWindow(ctx_);
+    window.statusFirst = statusFirst;
+    const DownloadOutcome out = runItemDownloads(main_.http, main_.transfers, *this, window);
+    std::vector<size_t> failed;
+    failed.reserve(out.failed.size());
+    for (const size_t i : out.failed) failed.push_back(itemOfJob_[i]);
+    return {out.applied, std::move(failed)};
+  }
+
+  std::vector<std::string> unreadableSeqs, unreadableCodes;
+
+ protected:
+  const Item& itemOf(size_t job) const { return items_[itemOfJob_[job]]; }
+  // A job is planned for items[item].
+  void planned(size_t item) { itemOfJob_.push_back(item); }
+  // A stored page that is there but cannot be read (a pipe or other special
+  // file) is listed at the end.
+  void unreadable(const Item& item) {
+    unreadableSeqs.push_back(item.seq);
+    unreadableCodes.push_back(item.code);
+  }
+
+  EditContext& ctx_;
+  MainContext& main_;
+  const std::vector<Item>& items_;
+
+ private:
+  std::string itemText_;
+  std::vector<size_t> itemOfJob_;
+};
+
+// A refresh of one stored file per marked MOD: fetched when the MOD has
+// none, or when the stored file's age is in the hour window and it is still
+// wanted; a MOD marked twice is looked at once its first row's file is in
+// place.
+class HourWindowRefresh : public MarkedDownload {
+ public:
+  HourWindowRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText,
+                    const char* suffix)
+      : MarkedDownload(ctx, items, std::move(itemText)),
+        suffix_(suffix),
+        lowest_(leadingInteger(ctx.state.minHours)),
+        highest_(leadingInteger(ctx.state.maxHours)) {}
+
+  FetchLoop::Next plan(FetchJob& job, const FetchPipeline& pipeline) final {
+    for (; next_ < items_.size(); ++next_) {
+      const Item& item = items_[next_];
+      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
+      std::string file = main_.modFile(item.code, suffix_);
+      const std::optional<TimePoint> written = lastWriteTime(file);
+      const bool first = !written;
+      // Age before content: the file's time costs one look, the file is
+      // read only for an item in the window.
+      if (!first &&
+          (!inTimeWindow(written, ctx_.now(), lowest_, highest_) || !storedWanted(item, file)))
+        continue;
+      if (safeCode(item.code)) job.forms = forms(item);
+      job.key = item.code;
+      planned(next_);
+      jobs_.push_back({std::move(file), first});
+      ++next_;
+      return FetchLoop::Next::Job;
+    }
+    return FetchLoop::Next::End;
+  }
+
+ protected:
+  struct Job {
+    std::string file;
+    bool first;  // the MOD had no file
+  };
+  // Whether a stored file in the window is fetched again.
+  virtual bool storedWanted(const Item& item, const std::string& file) = 0;
+  // The addresses of a MOD whose id names a folder.
+  virtual std::vector<std::string> forms(const Item& item) const = 0;
+
+  std::vector<Job> jobs_;  // by job number
+
+ private:
+  const char* suffix_;
+  // The hour boxes as they read when the items start.
+  long long lowest_, highest_;
+  size_t next_ = 0;
+};
+
+// 更新网页文档's jobs: a stored page is fetched again only while it is the
+// page of a live item.
+class PageRefresh final : public HourWindowRefresh {
+ public:
+  PageRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+      : HourWindowRefresh(ctx, items, std::move(itemText), ".info.txt") {}
+
+  bool apply(size_t i, HttpReply& reply, FileBatch& files) override {
+    Job& job = jobs_[i];
+    const Item& item = itemOf(i);
+    if (safeCode(item.code)) files.tidy(main_.modFolder(item.code));
+    // An error reply, a body of 3 bytes or less, or a page that cannot be
+    // written is a failure; the stored page, if any, stays as it was.
+    bool ok = pageReplyUsable(reply.ok, reply.status) && reply.body.size() > 3;
+    // A first page is stored whatever it says; a stored page is replaced
+    // only by the page of a live item, in one step.
+    if (ok && (job.first || page::isLive(reply.body))) ok = files.write(job.file, reply.body, i);
+    job.file.clear();
+    return ok;
+  }
+
+ private:
+  bool storedWanted(const Item& item, const std::string& file) override {
+    // A stored page that cannot be read (a pipe or other special file) says
+    // nothing about the item: it is listed and left alone. A page without
+    // the session marker (the item is gone) keeps its last live copy for
+    // good.
+    bool absent = false;
+    if (!readFile(file, stored_, page::kMaxPageBytes, &absent)) {
+      if (!absent) unreadable(item);
+      return false;
+    }
+    return page::isLive(stored_);
+  }
+  std::vector<std::string> forms(const Item& item) const override {
+    return {pageAddress(main_.state.pagePrefix, item.code)};
+  }
+
+  std::string stored_;
+};
+
+// 更新预览图片's jobs: a different picture replaces the stored one.
+class PreviewRefresh final : public HourWindowRefresh {
+ public:
+  PreviewRefresh(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+      : HourWindowRefresh(ctx, items, std::move(itemText), ".jpg") {}
+
+  bool enough(size_t /*i*/, const HttpReply& reply) override { return pictureReplyUsable(reply); }
+
+  bool apply(size_t i, HttpReply& reply, FileBatch& files) override {
+    const Job& job = jobs_[i];
+    const Item& item = itemOf(i);
+    const std::string& preview = job.file;
+    if (safeCode(item.code)) files.tidy(main_.modFolder(item.code));
+    // Only a picture becomes or replaces a picture.
+    if (!pictureReplyUsable(reply)) return false;
+    const std::string& fresh = reply.body;
+    // A MOD folder that cannot take the file is no failed download; a disk
+    // that cannot hold it is.
+    if (job.first) return files.write(preview, fresh, i) || folderRefusedWrite(files.lastError());
+    if (!readFile(preview, old_, kMaxPictureBytes)) return false;
+    const size_t z0 = old_.size(), z1 = fresh.size();
+    if (md5Hex(fresh) == md5Hex(old_)) return true;  // the same picture
+    bool keepOld;
+    if (z0 < z1) {
+      keepOld = ctx_.state.backupPreviews;
+    } else if (z1 < 1024) {
+      return true;  // a tiny picture never replaces a larger one
+    } else {
+      keepOld = true;  // a smaller picture: the old one is kept as the backup
+    }
+    return replacePreview(main_, item.code, preview, old_, fresh, keepOld);
+  }
+
+ private:
+  // The stored picture is read (and hashed) only once its reply is in.
+  bool storedWanted(const Item& /*item*/, const std::string& /*file*/) override { return true; }
+  // Nothing is asked for an address that is no web address.
+  std::vector<std::string> forms(const Item& item) const override {
+    if (!isWebAddress(item.address)) return {};
+    return previewForms(item.address);
+  }
+
+  std::string old_;
+};
+
+// 下载网页全图's jobs: one per image of a MOD, the MODs in order, each MOD's
+// images in page order.
+class FullImageDownload final : public MarkedDownload {
+ public:
+  FullImageDownload(EditContext& ctx, const std::vector<Item>& items, std::string itemText)
+      : MarkedDownload(ctx, items, std::move(itemText)) {}
+
+  FetchLoop::Next plan(FetchJob& job, const FetchPipeline& /*pipeline*/) override {
+    while (nextLink_ >= links_.size()) {
+      if (nextItem_ >= items_.size()) return FetchLoop::Next::End;
+      const Item& item = items_[nextItem_++];
+      links_.clear();
+      nextLink_ = 0;
+      // A missing or unreadable page has no links; one that is there but
+      // cannot be read (a pipe or other special file) is listed.
+      bool absent = false;
+      if (!safeCode(item.code)) continue;
+      if (!readFile(main_.modFile(item.code, ".info.txt"), page_, page::kMaxPageBytes, &absent)) {
+        if (!absent) unreadable(item);
+        continue;
+      }
+      for (const std::string_view link : page::imageLinks(page_)) links_.emplace_back(link);
+    }
+    job.forms = {requestAddress(links_[nextLink_])};
+    planned(nextItem_ - 1);
+    jobs_.push_back({++nextLink_, false});
+    return FetchLoop::Next::Job;
+  }
+
+  std::string status(size_t i) const override {
+    static const std::string kFile = gbk("，文件名：");
+    return MarkedDownload::status(i) + kFile + itemOf(i).code + "_pic" +
+           num(static_cast<long long>(jobs_[i].n)) + ".jpg";
+  }
+
+  bool apply(size_t i, HttpReply& reply, FileBatch& files) override {
+    Job& job = jobs_[i];
+    files.tidy(main_.modFolder(itemOf(i).code));
+    // Only a picture becomes an image: anything else counts as an empty reply.
+    if (!pictureReplyUsable(reply)) reply.body.clear();
+    const std::string& body = reply.body;
+    // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
+    // between it is kept aside as the temporary image for the user to judge.
+    // An image that cannot be written did not come either.
+    if (body.size() > 10240) {
+      job.replaces = true;
+      return files.write(imageFile(i, ".jpg"), body, i);
+    }
+    if (body.size() >= 1024) return files.write(imageFile(i, ".tmp.jpg"), body, i);
+    return false;
+  }
+
+  // Once image n is in place, an image of its number kept aside earlier is
+  // out of date: it goes.
+  void placed(size_t i) override {
+    if (jobs_[i].replaces) removeFile(imageFile(i, ".tmp.jpg"));
+  }
+
+ private:
+  struct Job {
+    size_t n;               // the image's number on its MOD's page, from 1
+    bool replaces = false;  // the image was written as full image n
+  };
+  std::string imageFile(size_t i, const char* suffix) const {
+    return main_.modFile(itemOf(i).code, "_pic" + num(static_cast<long long>(jobs_[i].n)) + suffix);
+  }
+  std::vector<Job> jobs_;  // by job number
+  std::string page_;
+  std::vector<std::string> links_;  // of the MOD being planned
+  size_t nextItem_ = 0, nextLink_ = 0;
+};
+
 }  // namespace
 
 void updatePages(EditContext& ctx) {
   static const std::string
       kNone = gbk("请选择至少一项进行更新。"),
       kLoading = gbk("正在下载文档..."), kItem = gbk("正在下载网页文档，序号："),
-      kFolder = gbk("，目录名："), kDone = gbk("更新网页文档完成，共下载文档"),
+      kDone = gbk("更新网页文档完成，共下载文档"),
       kDoneStatus =
           gbk("个。请关闭此编辑窗口并在主窗口中重新获取MOD信息，否则更新的文档信息无法生效！！！"),
       kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败"),
@@ -167,94 +432,20 @@ void updatePages(EditContext& ctx) {
   }
   startItems(ctx, kLoading);
 
-  MainContext& main = ctx.main;
-  // The hour boxes as they read when the items start.
-  const long long lowest = leadingInteger(ctx.state.minHours),
-                  highest = leadingInteger(ctx.state.maxHours);
-  long long k = 0;
-  std::vector<size_t> failed;  // by number in items
-  struct Job {
-    size_t item;
-    std::string page;
-    bool first;
-  };
-  std::vector<Job> jobs;  // by job number
-  std::string stored;
-  std::vector<std::string> unreadableSeqs, unreadableCodes;
-  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); }, {}});
-  FetchPipeline pipeline(main.http, main.transfers);
-  FetchLoop loop;
-  size_t next = 0;
-  loop.next = [&](FetchJob& job) {
-    for (; next < items.size(); ++next) {
-      const Item& item = items[next];
-      // A MOD marked twice is looked at once its first row's page is in place.
-      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
-      std::string page = main.modFile(item.code, ".info.txt");
-      const std::optional<TimePoint> written = lastWriteTime(page);
-      const bool first = !written;
-      if (!first) {
-        // Age before page: the file's time costs one look, the page is read
-        // only for an item in the window. A page without the session marker
-        // (the item is gone) keeps its last live copy for good.
-        if (!inTimeWindow(written, ctx.now(), lowest, highest)) continue;
-        // A stored page that cannot be read (a pipe or other special file)
-        // says nothing about the item: it is listed and left alone.
-        bool absent = false;
-        if (!readFile(page, stored, page::kMaxPageBytes, &absent)) {
-          if (!absent) {
-            unreadableSeqs.push_back(item.seq);
-            unreadableCodes.push_back(item.code);
-          }
-          continue;
-        }
-        if (!page::isLive(stored)) continue;
-      }
-      if (safeCode(item.code)) job.forms = {pageAddress(main.state.pagePrefix, item.code)};
-      job.key = item.code;
-      jobs.push_back({next, std::move(page), first});
-      ++next;
-      return FetchLoop::Next::Job;
-    }
-    return FetchLoop::Next::End;
-  };
-  loop.before = [&](size_t i) {
-    if (!pumpItem(ctx)) return false;
-    const Item& item = items[jobs[i].item];
-    setStatus(ctx, kItem + item.seq + kFolder + item.code);
-    return true;
-  };
-  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
-    Job& job = jobs[i];
-    const Item& item = items[job.item];
-    ++k;
-    if (safeCode(item.code)) files.tidy(main.modFolder(item.code));
-    // An error reply, a body of 3 bytes or less, or a page that cannot be
-    // written is a failure; the stored page, if any, stays as it was.
-    if (!pageReplyUsable(reply.ok, reply.status) || reply.body.size() <= 3) {
-      failed.push_back(job.item);
-    } else if (job.first || page::isLive(reply.body)) {
-      // A first page is stored whatever it says; a stored page is replaced
-      // only by the page of a live item, in one step.
-      if (!files.write(job.page, reply.body, i)) failed.push_back(job.item);
-    }
-    job.page.clear();
-    files.commitIfDue(std::chrono::seconds(2));
-  };
-  tieToWindow(ctx, loop);
-  runWritingFiles(pipeline, loop, files);
-
+  PageRefresh download(ctx, items, kItem);
+  const auto [k, failed] = download.run();
   setStatus(ctx, kDone + num(k) + kDoneStatus);
   ctx.state.appendLog("\r\n\r\n" + kDone + num(k) + kCount + failureList(kFailed, items, failed) +
-                      op::unreadableList(unreadableSeqs, unreadableCodes) + kReminder);
-  main.port.unlockMainControls();
+                      op::unreadableList(download.unreadableSeqs, download.unreadableCodes) +
+                      kReminder);
+  ctx.main.port.unlockMainControls();
 }
 
 void updatePreviews(EditContext& ctx) {
   static const std::string kNone = gbk("请选择至少一项进行更新。"),
                            kLoading = gbk("正在下载图片..."), kItem = gbk("正在下载预览图，序号："),
-                           kFolder = gbk("，目录名："), kDone = gbk("更新预览图完成，共下载预览图"),
-                           kCount = gbk("个"), kFailed = gbk("\r\n\r\n其中更新失败");
+                           kDone = gbk("更新预览图完成，共下载预览图"), kCount = gbk("个"),
+                           kFailed = gbk("\r\n\r\n其中更新失败");
   if (!begin(
           ctx,
           "      现在将连接到Steam创意工坊页面下载预览图，根据网速和下载量的不同会需要相当长一段时间，"
@@ -283,86 +474,7 @@ void updatePreviews(EditContext& ctx) {
   }
   startItems(ctx, kLoading);
 
-  const long long lowest = leadingInteger(ctx.state.minHours),
-                  highest = leadingInteger(ctx.state.maxHours);
-  long long k = 0;
-  std::vector<size_t> failed;  // by number in items
-  struct Job {
-    size_t item;
-    std::string preview;
-    bool first;
-  };
-  std::vector<Job> jobs;  // by job number
-  std::string old;
-  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); }, {}});
-  FetchPipeline pipeline(main.http, main.transfers);
-  FetchLoop loop;
-  size_t next = 0;
-  loop.next = [&](FetchJob& job) {
-    for (; next < items.size(); ++next) {
-      const Item& item = items[next];
-      // A MOD marked twice is looked at once its first row's picture is in place.
-      if (pipeline.keyBusy(item.code)) return FetchLoop::Next::Wait;
-      std::string preview = main.modFile(item.code, ".jpg");
-      const std::optional<TimePoint> written = lastWriteTime(preview);
-      const bool first = !written;
-      // The stored picture is read (and hashed) only when it is in the window.
-      if (!first && !inTimeWindow(written, ctx.now(), lowest, highest)) continue;
-      // Nothing is asked for an address that is no web address.
-      if (safeCode(item.code) && isWebAddress(item.address)) job.forms = previewForms(item.address);
-      job.key = item.code;
-      jobs.push_back({next, std::move(preview), first});
-      ++next;
-      return FetchLoop::Next::Job;
-    }
-    return FetchLoop::Next::End;
-  };
-  loop.before = [&](size_t i) {
-    if (!pumpItem(ctx)) return false;
-    const Item& item = items[jobs[i].item];
-    setStatus(ctx, kItem + item.seq + kFolder + item.code);
-    return true;
-  };
-  loop.enough = [](size_t, size_t, const HttpReply& reply) { return pictureReplyUsable(reply); };
-  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
-    const Job& job = jobs[i];
-    const Item& item = items[job.item];
-    const std::string& preview = job.preview;
-    ++k;
-    if (safeCode(item.code)) files.tidy(main.modFolder(item.code));
-    // Only a picture becomes or replaces a picture.
-    if (!pictureReplyUsable(reply)) {
-      failed.push_back(job.item);
-      return;
-    }
-    const std::string& fresh = reply.body;
-    if (job.first) {
-      // A MOD folder that cannot take the file is no failed download; a
-      // disk that cannot hold it is.
-      if (!files.write(preview, fresh, i) && !folderRefusedWrite(files.lastError()))
-        failed.push_back(job.item);
-      files.commitIfDue(std::chrono::seconds(2));
-      return;
-    }
-    if (!readFile(preview, old, kMaxPictureBytes)) {
-      failed.push_back(job.item);
-      return;
-    }
-    const size_t z0 = old.size(), z1 = fresh.size();
-    if (md5Hex(fresh) == md5Hex(old)) return;  // the same picture
-    bool keepOld;
-    if (z0 < z1) {
-      keepOld = ctx.state.backupPreviews;
-    } else if (z1 < 1024) {
-      return;  // a tiny picture never replaces a larger one
-    } else {
-      keepOld = true;  // a smaller picture: the old one is kept as the backup
-    }
-    if (!replacePreview(main, item.code, preview, old, fresh, keepOld)) failed.push_back(job.item);
-  };
-  tieToWindow(ctx, loop);
-  runWritingFiles(pipeline, loop, files);
-
+  const auto [k, failed] = PreviewRefresh(ctx, items, kItem).run();
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
   ctx.state.appendLog("\r\n\r\n" + done + failureList(kFailed, items, failed));
@@ -372,7 +484,6 @@ void updatePreviews(EditContext& ctx) {
 void downloadFullImages(EditContext& ctx) {
   static const std::string kNone = gbk("请选择至少一项进行下载。"),
                            kLoading = gbk("正在下载图片..."), kItem = gbk("正在下载图片，序号："),
-                           kFolder = gbk("，目录名："), kFile = gbk("，文件名："),
                            kDone = gbk("\r\n下载完成，共下载图片"), kCount = gbk("个。"),
                            kFailed = gbk("\r\n\r\n其中下载失败");
   if (!begin(
@@ -389,94 +500,14 @@ void downloadFullImages(EditContext& ctx) {
   }
   startItems(ctx, kLoading);
 
-  MainContext& main = ctx.main;
-  long long k = 0;
+  FullImageDownload download(ctx, items, kItem);
   // A MOD with an image that did not come is listed once, in list order.
-  std::vector<size_t> failed;  // by number in items
-  // One job per image of a MOD, the MODs in order, each MOD's images in
-  // page order.
-  struct Job {
-    size_t item;
-    size_t n;
-    bool replaces = false;  // the image was written as full image n
-  };
-  std::vector<Job> jobs;  // by job number
-  std::string page;
-  std::vector<std::string> unreadableSeqs, unreadableCodes;
-  std::vector<std::string> links;  // of the MOD being decided
-  size_t nextItem = 0, nextLink = 0;
-  auto imageFile = [&](const Job& job, const char* suffix) {
-    const std::string& code = items[job.item].code;
-    return main.modFile(code, "_pic" + num(static_cast<long long>(job.n)) + suffix);
-  };
-  // Once image n is in place, an image of its number kept aside earlier is
-  // out of date: it goes.
-  FileBatch files(FileBatch::Events{[&](size_t i) { failed.push_back(jobs[i].item); },
-                                    [&](size_t i) {
-                                      if (jobs[i].replaces)
-                                        removeFile(imageFile(jobs[i], ".tmp.jpg"));
-                                    }});
-  FetchPipeline pipeline(main.http, main.transfers);
-  FetchLoop loop;
-  loop.next = [&](FetchJob& job) {
-    while (nextLink >= links.size()) {
-      if (nextItem >= items.size()) return FetchLoop::Next::End;
-      const Item& item = items[nextItem++];
-      links.clear();
-      nextLink = 0;
-      // A missing or unreadable page has no links; one that is there but
-      // cannot be read (a pipe or other special file) is listed.
-      bool absent = false;
-      if (!safeCode(item.code)) continue;
-      if (!readFile(main.modFile(item.code, ".info.txt"), page, page::kMaxPageBytes, &absent)) {
-        if (!absent) {
-          unreadableSeqs.push_back(item.seq);
-          unreadableCodes.push_back(item.code);
-        }
-        continue;
-      }
-      for (const std::string_view link : page::imageLinks(page)) links.emplace_back(link);
-    }
-    job.forms = {requestAddress(links[nextLink])};
-    jobs.push_back({nextItem - 1, ++nextLink, false});
-    return FetchLoop::Next::Job;
-  };
-  auto imageName = [&](const Job& job) {
-    return items[job.item].code + "_pic" + num(static_cast<long long>(job.n));
-  };
-  loop.before = [&](size_t i) {
-    const Item& item = items[jobs[i].item];
-    setStatus(ctx, kItem + item.seq + kFolder + item.code + kFile + imageName(jobs[i]) + ".jpg");
-    return pumpItem(ctx);
-  };
-  loop.apply = [&](size_t i, HttpReply& reply, size_t) {
-    Job& job = jobs[i];
-    ++k;
-    files.tidy(main.modFolder(items[job.item].code));
-    // Only a picture becomes an image: anything else counts as an empty reply.
-    if (!pictureReplyUsable(reply)) reply.body.clear();
-    const std::string& body = reply.body;
-    // Below 1 KB the image is dropped; above 10 KB it replaces image n; in
-    // between it is kept aside as the temporary image for the user to judge.
-    // An image that cannot be written did not come either.
-    bool stored = false;
-    if (body.size() > 10240) {
-      job.replaces = true;
-      stored = files.write(imageFile(job, ".jpg"), body, i);
-    } else if (body.size() >= 1024) {
-      stored = files.write(imageFile(job, ".tmp.jpg"), body, i);
-    }
-    if (!stored) failed.push_back(job.item);
-    files.commitIfDue(std::chrono::seconds(2));
-  };
-  tieToWindow(ctx, loop);
-  runWritingFiles(pipeline, loop, files);
-
+  const auto [k, failed] = download.run(true);
   const std::string done = kDone + num(k) + kCount;
   setStatus(ctx, done);
   ctx.state.appendLog(done + failureList(kFailed, items, failed) +
-                      op::unreadableList(unreadableSeqs, unreadableCodes));
-  main.port.unlockMainControls();
+                      op::unreadableList(download.unreadableSeqs, download.unreadableCodes));
+  ctx.main.port.unlockMainControls();
 }
 
 void checkFullImages(EditContext& ctx) {
