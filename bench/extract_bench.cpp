@@ -311,10 +311,8 @@ void BM_ExtractCategories(benchmark::State& st) {
 }
 BENCHMARK(BM_ExtractCategories)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The four cuts on one page in memory: the search cost alone.
-void BM_CutsInMemory(benchmark::State& st) {
-  std::mt19937 rng(2);
-  const std::string page = makePage(rng, 3);
+// The four cuts one by one on a page in memory: each reads it for its marker.
+void cutOneByOne(benchmark::State& st, const std::string& page) {
   for (auto _ : st) {
     benchmark::DoNotOptimize(page::isLive(page));
     benchmark::DoNotOptimize(page::author(page));
@@ -322,6 +320,12 @@ void BM_CutsInMemory(benchmark::State& st) {
     benchmark::DoNotOptimize(page::description(page));
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+// The four cuts on one page in memory: the search cost alone.
+void BM_CutsInMemory(benchmark::State& st) {
+  std::mt19937 rng(2);
+  cutOneByOne(st, makePage(rng, 3));
 }
 BENCHMARK(BM_CutsInMemory);
 
@@ -335,17 +339,10 @@ void BM_CutsInMemoryTodaysLayout(benchmark::State& st) {
 }
 BENCHMARK(BM_CutsInMemoryTodaysLayout);
 
-// The four cuts one by one on the same page: each reads it for its marker.
+// The four cuts one by one on the same page.
 void BM_CutsInMemoryTodaysLayoutOneByOne(benchmark::State& st) {
   std::mt19937 rng(2);
-  const std::string page = makeTodayPage(rng, 3);
-  for (auto _ : st) {
-    benchmark::DoNotOptimize(page::isLive(page));
-    benchmark::DoNotOptimize(page::author(page));
-    benchmark::DoNotOptimize(page::name(page));
-    benchmark::DoNotOptimize(page::description(page));
-  }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
+  cutOneByOne(st, makeTodayPage(rng, 3));
 }
 BENCHMARK(BM_CutsInMemoryTodaysLayoutOneByOne);
 
