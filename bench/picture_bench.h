@@ -2,16 +2,20 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QObject>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
 
+#include "index/index_store.h"
 #include "main_window.h"
 #include "picture_window.h"
 #include "windows/picture/pictures.h"
@@ -45,6 +49,47 @@ inline bool writeJpeg(const std::string& path, int width, int height, int qualit
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   return std::fclose(f) == 0;
+}
+
+// A run folder under the temporary folder with `count` MODs, numbered from
+// firstId + 1, each with its folder in content/ and its preview written by
+// `preview` (MOD k, the preview's path), and a ZEZuroz.txt naming content/.
+// It goes with the object.
+struct PictureRunFolder {
+  QString dir;
+  PictureRunFolder(const QString& name, int count, long long firstId,
+                   const std::function<void(int k, const std::string& path)>& preview) {
+    namespace fs = std::filesystem;
+    dir = QDir::tempPath() + QLatin1Char('/') + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir + QStringLiteral("/content"));
+    const fs::path content = (dir + QStringLiteral("/content")).toStdString();
+    const std::string index = (dir + QStringLiteral("/DOZevu.edb")).toStdString();
+    IndexStore::create(index);
+    IndexStore store;
+    store.open(index);
+    for (int k = 1; k <= count; ++k) {
+      const std::string id = std::to_string(firstId + k);
+      store.addRecord(k, id);
+      fs::create_directories(content / id);
+      preview(k, (content / id / (id + ".jpg")).string());
+    }
+    store.close();
+    QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
+    f.open(QIODevice::WriteOnly);
+    f.write((dir + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
+  }
+  ~PictureRunFolder() { QDir(dir).removeRecursively(); }
+  PictureRunFolder(const PictureRunFolder&) = delete;
+  PictureRunFolder& operator=(const PictureRunFolder&) = delete;
+};
+
+// MainWindow started on its run folder with every row marked.
+inline void startWithAllMarked(MainWindow& w) {
+  w.setFinishWait(0);
+  w.show();
+  w.startUp();
+  w.state().list.setAllMarked(true);
 }
 
 // What one fill of PictureWindow took.

@@ -42,38 +42,23 @@ bool writeHugeJpeg(const std::string& path, int side, int seed) {
   });
 }
 
+// Four distinct pictures, each shared by 19 MODs through hard links.
 struct Corpus {
-  QString dir;
-  int64_t previewBytes = 0;
-  Corpus() {
-    dir = QDir::tempPath() + QStringLiteral("/qlx-bench-pictures");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir + QStringLiteral("/content"));
-    const std::string content = (dir + QStringLiteral("/content")).toStdString();
-    const std::string index = (dir + QStringLiteral("/DOZevu.edb")).toStdString();
-    qlx::IndexStore::create(index);
-    qlx::IndexStore store;
-    store.open(index);
-    // Four distinct pictures, each shared by 19 MODs through hard links.
-    std::vector<std::string> originals;
-    for (int s = 0; s < 4; ++s) {
-      originals.push_back((fs::path(content) / ("source" + std::to_string(s) + ".jpg")).string());
-      writeHugeJpeg(originals.back(), previewSide(), s);
-    }
-    previewBytes = static_cast<int64_t>(fs::file_size(originals[0]));
-    for (int k = 1; k <= kPreviews; ++k) {
-      const std::string id = std::to_string(300000000 + k);
-      store.addRecord(k, id);
-      fs::create_directories(fs::path(content) / id);
-      fs::create_hard_link(originals[static_cast<size_t>(k % 4)],
-                           fs::path(content) / id / (id + ".jpg"));
-    }
-    store.close();
-    QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
-    f.open(QIODevice::WriteOnly);
-    f.write((dir + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
-  }
-  ~Corpus() { QDir(dir).removeRecursively(); }
+  std::vector<std::string> originals;  // filled while the run folder is made
+  qlx::bench::PictureRunFolder folder{
+      QStringLiteral("qlx-bench-pictures"), kPreviews, 300000000,
+      [this](int k, const std::string& path) {
+        if (originals.empty()) {
+          const fs::path content = fs::path(path).parent_path().parent_path();
+          for (int s = 0; s < 4; ++s) {
+            originals.push_back((content / ("source" + std::to_string(s) + ".jpg")).string());
+            writeHugeJpeg(originals.back(), previewSide(), s);
+          }
+        }
+        fs::create_hard_link(originals[static_cast<size_t>(k % 4)], path);
+      }};
+  const QString& dir = folder.dir;
+  int64_t previewBytes = static_cast<int64_t>(fs::file_size(originals.at(0)));
 };
 
 Corpus& corpus() {
@@ -90,10 +75,7 @@ Corpus& corpus() {
 void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   Corpus& c = corpus();
   qlx::MainWindow w(c.dir);
-  w.setFinishWait(0);
-  w.show();
-  w.startUp();
-  w.state().list.setAllMarked(true);
+  qlx::bench::startWithAllMarked(w);
   qlx::PictureWindow::clearThumbnailCache();
   if (!cold) qlx::bench::fillAndShowAll(w);
   double stallMs = 0, eventsStallMs = 0;

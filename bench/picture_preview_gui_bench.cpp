@@ -34,48 +34,36 @@ namespace {
 constexpr int kPreviews = 76;
 
 struct Corpus {
-  QString dir;
-  std::string list;  // the preview files, one a line, for the anchor
+  // Filled while the run folder is made, so declared before it.
+  uint32_t seed = 12345;
   int64_t bytes = 0;
+  std::vector<std::string> paths;
+  qlx::bench::PictureRunFolder folder{
+      QStringLiteral("qlx-bench-previews"), kPreviews, 310000000,
+      [this](int k, const std::string& path) {
+        // Each its own picture: gradients that differ by MOD, noise over them.
+        qlx::bench::writeJpeg(path, 1920, 1080, 90, [&](int y, std::vector<JSAMPLE>& rgb) {
+          for (int x = 0; x < 1920; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = static_cast<int>(seed >> 27) - 16;
+            auto at = [&](int v) { return static_cast<JSAMPLE>(std::clamp(v + n, 0, 255)); };
+            rgb[static_cast<size_t>(x) * 3] = at((x * 255 / 1920 + k * 37) % 256);
+            rgb[static_cast<size_t>(x) * 3 + 1] = at((y * 255 / 1080 + k * 11) % 256);
+            rgb[static_cast<size_t>(x) * 3 + 2] = at(((x + y) / 12 + k * 5) % 256);
+          }
+        });
+        bytes += static_cast<int64_t>(fs::file_size(path));
+        paths.push_back(path);
+      }};
+  const QString& dir = folder.dir;
+  std::string list;  // the preview files, one a line, for the anchor
   bool haveDjpeg = false;
   Corpus() {
-    dir = QDir::tempPath() + QStringLiteral("/qlx-bench-previews");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir + QStringLiteral("/content"));
-    const std::string content = (dir + QStringLiteral("/content")).toStdString();
-    const std::string index = (dir + QStringLiteral("/DOZevu.edb")).toStdString();
-    qlx::IndexStore::create(index);
-    qlx::IndexStore store;
-    store.open(index);
     list = (dir + QStringLiteral("/previews.txt")).toStdString();
     std::ofstream files(list);
-    uint32_t seed = 12345;
-    for (int k = 1; k <= kPreviews; ++k) {
-      const std::string id = std::to_string(310000000 + k);
-      store.addRecord(k, id);
-      fs::create_directories(fs::path(content) / id);
-      const std::string path = (fs::path(content) / id / (id + ".jpg")).string();
-      // Each its own picture: gradients that differ by MOD, noise over them.
-      qlx::bench::writeJpeg(path, 1920, 1080, 90, [&](int y, std::vector<JSAMPLE>& rgb) {
-        for (int x = 0; x < 1920; ++x) {
-          seed = seed * 1664525u + 1013904223u;
-          const int n = static_cast<int>(seed >> 27) - 16;
-          auto at = [&](int v) { return static_cast<JSAMPLE>(std::clamp(v + n, 0, 255)); };
-          rgb[static_cast<size_t>(x) * 3] = at((x * 255 / 1920 + k * 37) % 256);
-          rgb[static_cast<size_t>(x) * 3 + 1] = at((y * 255 / 1080 + k * 11) % 256);
-          rgb[static_cast<size_t>(x) * 3 + 2] = at(((x + y) / 12 + k * 5) % 256);
-        }
-      });
-      bytes += static_cast<int64_t>(fs::file_size(path));
-      files << path << '\n';
-    }
-    store.close();
-    QFile f(dir + QStringLiteral("/ZEZuroz.txt"));
-    f.open(QIODevice::WriteOnly);
-    f.write((dir + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
+    for (const std::string& path : paths) files << path << '\n';
     haveDjpeg = std::system("command -v djpeg > /dev/null 2>&1") == 0;
   }
-  ~Corpus() { QDir(dir).removeRecursively(); }
 
   // djpeg -scale 1/8 over every preview, one after another; its wall-clock
   // and CPU milliseconds, or -1 when it fails.
@@ -104,10 +92,7 @@ Corpus& corpus() {
 void BM_PictureWindow76Previews1080p(benchmark::State& st) {
   Corpus& c = corpus();
   qlx::MainWindow w(c.dir);
-  w.setFinishWait(0);
-  w.show();
-  w.startUp();
-  w.state().list.setAllMarked(true);
+  qlx::bench::startWithAllMarked(w);
   qlx::bench::fillAndShowAll(w);
   double ourMs = 0, ourCpuMs = 0, anchorMs = 0, anchorCpuMs = 0, stallMs = 0, handlerMs = 0,
          eventsStallMs = 0;
