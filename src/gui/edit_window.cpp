@@ -133,11 +133,9 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
 EditWindow::~EditWindow() {
   // The copy worker ends before the state it reports into.
   copy_->shutDown();
-  // The children go after this body; nothing they signal on the way may
-  // reach a handler any more.
+  // The children go after this body; no event of theirs may reach this
+  // window's filter any more.
   for (QLineEdit* box : {minHours_, maxHours_}) box->removeEventFilter(this);
-  binding_->onUserCurrentRow({});
-  binding_->onDoubleClick({});
   // The list view asks its model (over this window's state) while it is
   // hidden and destroyed: it goes before the state does.
   delete binding_->view();
@@ -236,9 +234,10 @@ void EditWindow::wire() {
   connect(jump_, &QLineEdit::returnPressed, this,
           [this] { run([this] { editJumpToNumber(ctx_); }); });
   installCsvExportMenu(binding_->view(), binding_->model(), this);
-  binding_->onUserCurrentRow(
-      [this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
-  binding_->onDoubleClick([this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
+  connect(binding_, &ListBinding::userCurrentRow, this,
+          [this](int row) { run([this, row] { showRowInMainWindow(ctx_, row); }); });
+  connect(binding_, &ListBinding::doubleClicked, this,
+          [this] { run([this] { openRowFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(),
                      [this] { run([this] { updateFromWebApi(ctx_.listWindow()); }, true); });
   addListOperationEntry(

@@ -59,12 +59,10 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles,
   });
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
-            if (rendering_ || !current.isValid() || !onCurrent_) return;
-            onCurrent_(current.row());
+            if (rendering_ || !current.isValid()) return;
+            Q_EMIT userCurrentRow(current.row());
           });
-  connect(view_, &QTableView::doubleClicked, this, [this] {
-    if (onDoubleClick_) onDoubleClick_();
-  });
+  connect(view_, &QTableView::doubleClicked, this, &ListBinding::doubleClicked);
 }
 
 int ListBinding::cellWidth(int c, const QString& text) const {

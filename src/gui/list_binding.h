@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,10 +39,6 @@ class ListBinding final : public QObject {
   QTableView* view() const { return view_; }
   ListModel* model() const { return model_; }
 
-  // Called with the row the user made current, and on a double-click.
-  void onUserCurrentRow(std::function<void(int)> handler) { onCurrent_ = std::move(handler); }
-  void onDoubleClick(std::function<void()> handler) { onDoubleClick_ = std::move(handler); }
-
   // Shows the rows, cells, marks and highlights the state holds now, then
   // the scrolls asked for meanwhile.
   void render();
@@ -56,6 +51,11 @@ class ListBinding final : public QObject {
   // Makes a row current, scrolled into view, without the handler.
   void selectCurrentRow(int row);
   int currentRow() const;
+
+ Q_SIGNALS:
+  // The row the user made current; never one the program chose.
+  void userCurrentRow(int row);
+  void doubleClicked();
 
  private:
   void scrollRowIntoView(int row);
@@ -73,8 +73,6 @@ class ListBinding final : public QObject {
   std::vector<int> pendingScrolls_;
   std::vector<NumberColumn> numberColumns_;
   std::vector<size_t> longestNumber_;  // in digits, per number column
-  std::function<void(int)> onCurrent_;
-  std::function<void()> onDoubleClick_;
 };
 
 // Appends to a result log box what the state's log gained since last time.

@@ -303,9 +303,10 @@ void MainWindow::wire() {
   connect(fuzzyBox_, &QCheckBox::toggled, this, [this](bool on) { state_.fuzzy = on; });
 
   installCsvExportMenu(list_, model_, this);
-  binding_->onUserCurrentRow(
-      [this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
-  binding_->onDoubleClick([this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
+  connect(binding_, &ListBinding::userCurrentRow, this,
+          [this](int row) { run([this, row] { showCurrentRecord(ctx_, row); }); });
+  connect(binding_, &ListBinding::doubleClicked, this,
+          [this] { run([this] { openModFolder(ctx_, binding_->currentRow()); }); });
   addWebApiMenuEntry(binding_->view(),
                      [this] { run([this] { updateFromWebApi(ctx_.listWindow()); }); });
   addListOperationEntry(binding_->view(), QStringLiteral("检查缺失的依赖项"),
