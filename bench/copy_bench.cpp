@@ -124,10 +124,8 @@ double cpMs(const Tree& t) {
 void runCopies(benchmark::State& st, Tree& t) {
   const fs::path out = t.root / "engine-out";
   DroppingPort port;
-  std::string log, status;
-  bool statusVisible = false;
-  CopyBars bars;
-  const CopyView view{CopyWindow::Main, &log, &status, &statusVisible, &bars};
+  CopyShown shown;
+  const CopyView view{CopyWindow::Main, shown};
   double cpTotal = 0;
   int64_t failures = 0;
   for (auto _ : st) {

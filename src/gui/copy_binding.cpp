@@ -50,7 +50,7 @@ bool CopyBinding::allowsClose() {
 
 void CopyBinding::render() {
   button_->setEnabled(!job_.running());
-  const CopyBars& bars = *ctx_.view.bars;
+  const CopyBars& bars = ctx_.view.shown.copyBars;
   auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX)); };
   // A bar with no maximum would show itself busy; an empty pass shows empty.
   const int max1 = std::max(1, clamp(bars.max1));

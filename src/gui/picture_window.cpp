@@ -51,9 +51,7 @@ PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 图片选择窗口"));
   buildControls();
-  copy_ =
-      new CopyBinding(this, {CopyWindow::Picture, &state_.log, nullptr, nullptr, &state_.copyBars},
-                      main.state.contentFolder, [this] { render(); });
+  copy_ = new CopyBinding(this, state_.copyView(), main.state.contentFolder, [this] { render(); });
   copy_->context().targetBox = &state_.targetBox;
   loader_ = new ThumbnailLoader(
       [this](uint64_t fill, int image, const QImage& thumb) { thumbnailReady(fill, image, thumb); },

@@ -147,13 +147,13 @@ struct CopyJob::Run {
   }
   void status(const char* utf8) {
     std::string t = gbk(utf8);
-    if (view.kind == CopyWindow::Picture) post([log = view.log, t] { log->append(t); });
-    else post([status = view.status, t] { *status = t; });
+    if (view.kind == CopyWindow::Picture) post([&shown = view.shown, t] { shown.log.append(t); });
+    else post([&shown = view.shown, t] { shown.statusText = t; });
   }
   void bar1(int64_t pos, int64_t max) {
-    post([bars = view.bars, pos, max] {
-      bars->pos1 = pos;
-      if (max >= 0) bars->max1 = max;
+    post([&bars = view.shown.copyBars, pos, max] {
+      bars.pos1 = pos;
+      if (max >= 0) bars.max1 = max;
     });
   }
 };
@@ -217,7 +217,7 @@ bool CopyJob::collect(Run& run) {
 // parent is always made before its children.
 bool CopyJob::makeFolders(Run& run) {
   run.status("正在创建所需文件夹...");
-  run.post([bars = run.view.bars] { bars->visible = true; });
+  run.post([&bars = run.view.shown.copyBars] { bars.visible = true; });
   const int64_t folderSteps =
       static_cast<int64_t>(itemIds.size()) + static_cast<int64_t>(folderList.size());
   run.bar1(0, folderSteps);
@@ -249,7 +249,7 @@ bool CopyJob::copyFiles(Run& run) {
     const int64_t percent = total > 0 ? std::min<int64_t>(100, done * 100 / total) : 100;
     if (percent != shownPercent) {
       shownPercent = percent;
-      run.post([bars = run.view.bars, percent] { bars->pos2 = percent; });
+      run.post([&bars = run.view.shown.copyBars, percent] { bars.pos2 = percent; });
     }
     return true;
   };
@@ -286,8 +286,8 @@ void CopyJob::report(Run& run, int waitMs) {
       logText += num(static_cast<long long>(n) + 1) + "." + failedSources[n] + "\r\n";
   }
   run.post([view, summary, logText] {
-    if (view.kind != CopyWindow::Picture) *view.status = summary;
-    view.log->append(logText);
+    if (view.kind != CopyWindow::Picture) view.shown.statusText = summary;
+    view.shown.log.append(logText);
   });
   // The button comes back before the pause, so a new copy may start in it.
   running_ = false;
@@ -296,12 +296,13 @@ void CopyJob::report(Run& run, int waitMs) {
   run.post([this, view] {
     // A copy started in the pause owns the status line and bars now.
     if (running()) return;
+    CopyBars& bars = view.shown.copyBars;
     if (view.kind == CopyWindow::Main) {
-      *view.statusVisible = false;
-      view.bars->visible = false;
+      view.shown.statusVisible = false;
+      bars.visible = false;
     } else {
-      view.bars->pos1 = 0;
-      view.bars->pos2 = 0;
+      bars.pos1 = 0;
+      bars.pos2 = 0;
     }
   });
 }
@@ -328,7 +329,7 @@ void startCopy(CopyContext& ctx, const std::vector<CopyRow>& marked) {
     numbers.push_back(row.number);
   }
   const long long count = static_cast<long long>(ids.size());
-  std::string& log = *ctx.view.log;
+  std::string& log = ctx.view.shown.log;
   if (picture) {
     log += gbk("\r\n当前共选择MOD个数：") + num(count);
   } else {
@@ -339,7 +340,8 @@ void startCopy(CopyContext& ctx, const std::vector<CopyRow>& marked) {
                         gbk("下，将覆盖原有文件，是否继续？")))
     return;
   log += gbk("\r\n复制到：") + target;
-  if (ctx.view.statusVisible) *ctx.view.statusVisible = true;
+  // Only MainWindow's status line comes and goes.
+  if (ctx.view.kind == CopyWindow::Main) ctx.view.shown.statusVisible = true;
 
   // A worker still in its pause after the last copy is ended first; the
   // bars it would reset now belong to this copy.
@@ -363,8 +365,10 @@ void cancelCopy(CopyContext& ctx) {
     return;
   }
   job.stop();
-  if (ctx.view.statusVisible) *ctx.view.statusVisible = false;
-  if (ctx.view.kind == CopyWindow::Main) ctx.view.bars->visible = false;
+  if (ctx.view.kind == CopyWindow::Main) {
+    ctx.view.shown.statusVisible = false;
+    ctx.view.shown.copyBars.visible = false;
+  }
 }
 
 bool copyAllowsClose(CopyContext& ctx) {

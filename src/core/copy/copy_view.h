@@ -17,14 +17,22 @@ struct CopyBars {
   int64_t pos2 = 0;
 };
 
-// Where a window shows its copy: fields of the window's own state, touched
-// only on the window's thread (the worker posts its changes there).
+// What a window shows of a copy, as part of the window's own state (each
+// window's state is one): touched only on the window's thread, where the
+// worker posts its changes.
+struct CopyShown {
+  std::string log;         // 编辑框_查找结果, only ever appended to
+  std::string statusText;  // 编辑框_复制框; PictureWindow has none and logs instead
+  // MainWindow shows its status line only while an operation or a copy runs.
+  bool statusVisible = true;
+  CopyBars copyBars;
+};
+
+// Where a copy started from a window shows itself: which window it is, and
+// that window's state.
 struct CopyView {
-  CopyWindow kind = CopyWindow::Main;
-  std::string* log = nullptr;
-  std::string* status = nullptr;  // 编辑框_复制框; PictureWindow has none
-  bool* statusVisible = nullptr;  // MainWindow hides its status line between copies
-  CopyBars* bars = nullptr;
+  CopyWindow kind;
+  CopyShown& shown;
 };
 
 }  // namespace qlx

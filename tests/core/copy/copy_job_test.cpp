@@ -84,12 +84,16 @@ struct CopyFixture : ::testing::Test {
   TempDir dir;
   std::string content = dir.file("content");
   std::string target = dir.file("target");
-  std::string log, status, box;
-  bool statusVisible = false;
-  CopyBars bars{false};
+  std::string box;
+  // MainWindow's, as it stands between copies.
+  CopyShown shown{{}, {}, false, CopyBars{false}};
+  std::string& log = shown.log;
+  std::string& status = shown.statusText;
+  bool& statusVisible = shown.statusVisible;
+  CopyBars& bars = shown.copyBars;
   CopyJob job;
   FakeCopyPort port;
-  CopyContext ctx{job, port, {CopyWindow::Main, &log, &status, &statusVisible, &bars}, content};
+  CopyContext ctx{job, port, {CopyWindow::Main, shown}, content};
 
   // Set before a start: the worker halts at its first chunk after its first update.
   std::atomic<bool> holdNext{false};
@@ -104,11 +108,7 @@ struct CopyFixture : ::testing::Test {
     port.pickResult = true;
     port.pickPath = target;
   }
-  void as(CopyWindow kind) {
-    ctx.view.kind = kind;
-    if (kind != CopyWindow::Main) ctx.view.statusVisible = nullptr;
-    if (kind == CopyWindow::Picture) ctx.view.status = nullptr;
-  }
+  void as(CopyWindow kind) { ctx.view.kind = kind; }
   // Until the worker has halted after its first update.
   void waitHeld() {
     while (holdNext) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,11 +188,14 @@ TEST_F(CopyFixture, EachWindowLogsAndResetsInItsOwnWay) {
     EXPECT_EQ(bars.pos1, 0);
     EXPECT_EQ(bars.pos2, 0);
     EXPECT_EQ(bars.max1, 1);
+    // Its status line does not come and go.
+    EXPECT_FALSE(statusVisible);
   }
   {
     SCOPED_TRACE("PictureWindow: statuses in the log, its target box filled");
     log.clear();
     as(CopyWindow::Picture);
+    status.clear();
     ctx.targetBox = &box;
     ctx.useDefaultTarget = false;
     startCopy(ctx, {{"", "7"}});
@@ -203,6 +206,9 @@ TEST_F(CopyFixture, EachWindowLogsAndResetsInItsOwnWay) {
         G("\r\n当前共选择MOD个数：1\r\n复制到：") + target +
             G("正在统计所有文件/文件夹...正在创建所需文件夹...文件复制中...\r\n复制完毕！成功复制文件1个，失败：0个。"));
     EXPECT_EQ(bars.pos1, 0);
+    // It has no status line: nothing goes there.
+    EXPECT_EQ(status, "");
+    EXPECT_FALSE(statusVisible);
   }
   {
     SCOPED_TRACE("the filled box is the target without a dialog while the default box is ticked");

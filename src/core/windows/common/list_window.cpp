@@ -11,9 +11,8 @@
 namespace qlx {
 
 ListWindowState::ListWindowState(CopyWindow kind, std::vector<int> columnFields)
-    : list(static_cast<int>(columnFields.size())),
-      statusVisible(kind != CopyWindow::Main),
-      copyBars{kind != CopyWindow::Main},
+    : CopyShown{{}, {}, kind != CopyWindow::Main, CopyBars{kind != CopyWindow::Main}},
+      list(static_cast<int>(columnFields.size())),
       kind_(kind),
       columnFields_(std::move(columnFields)) {}
 
@@ -21,10 +20,6 @@ int ListWindowState::columnOf(int fieldNo) const {
   for (size_t c = 0; c < columnFields_.size(); ++c)
     if (columnFields_[c] == fieldNo) return static_cast<int>(c);
   return -1;
-}
-
-CopyView ListWindowState::copyView() {
-  return {kind_, &log, &statusText, statusComesAndGoes() ? &statusVisible : nullptr, &copyBars};
 }
 
 bool ListWindowContext::stopRequested() const {

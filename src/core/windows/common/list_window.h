@@ -15,10 +15,12 @@ class IndexStore;
 struct MainContext;
 
 // What MainWindow and EditWindow share as list windows, as plain state:
-// the list, the result log, the status line and the copy's bars, the two
-// check boxes, the search and jump boxes, and whether a handler runs. Texts
-// are GBK.
-struct ListWindowState {
+// the list, the result log, the status line and the copy's bars (what a
+// copy shows), the two check boxes, the search and jump boxes, and whether
+// a handler runs. Texts are GBK. MainWindow shows its status line
+// 编辑框_复制框 only while an operation runs (and progress display is on),
+// and hides its copy bars between copies; EditWindow always shows both.
+struct ListWindowState : CopyShown {
   // kind: the window (Main or Edit); columnFields: the field number each
   // column of the list shows.
   ListWindowState(CopyWindow kind, std::vector<int> columnFields);
@@ -27,16 +29,7 @@ struct ListWindowState {
 
   ListState list;
 
-  // The result log 编辑框_查找结果: only ever appended to.
-  std::string log;
   void appendLog(std::string_view text) { log.append(text); }
-
-  // The status line 编辑框_复制框. MainWindow shows it only while an
-  // operation runs (and progress display is on); EditWindow always.
-  bool statusVisible;
-  std::string statusText;
-  // The copy's progress bars; MainWindow hides them between copies.
-  CopyBars copyBars;
 
   bool progress = true;  // 选择框_进度显示
   bool fuzzy = true;     // 选择框_模糊查找
@@ -55,7 +48,7 @@ struct ListWindowState {
   // The column that shows a field; -1 when none does.
   int columnOf(int fieldNo) const;
   // Where a copy started from this window shows itself.
-  CopyView copyView();
+  CopyView copyView() { return {kind_, *this}; }
 
  private:
   CopyWindow kind_;

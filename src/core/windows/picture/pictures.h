@@ -23,7 +23,7 @@ struct PictureItem {
 };
 
 // What PictureWindow shows, as plain state. Texts are GBK.
-struct PictureState {
+struct PictureState : CopyShown {
   std::vector<PictureItem> items;  // in the order they were inserted
   int current = -1;                // the current item; -1 when none
   uint64_t itemsVersion = 0;       // bumped whenever items are added or removed
@@ -33,14 +33,15 @@ struct PictureState {
   uint64_t fill = 0;
   int thumbnailsPending = 0;
 
-  std::string log;               // 编辑框_查找结果, only ever appended to
   std::string targetBox;         // 编辑框_目标目录
   bool useDefaultTarget = true;  // 选择框_默认目标目录
-  CopyBars copyBars;
 
   // Handlers (and fills from other windows) running right now; the window
   // defers its close until none does.
   int busy = 0;
+
+  // Where a copy started from PictureWindow shows itself: its log and bars.
+  CopyView copyView() { return {CopyWindow::Picture, *this}; }
 };
 
 // The window services PictureWindow needs beyond plain state.
