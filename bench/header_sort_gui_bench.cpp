@@ -10,7 +10,7 @@
 
 #include "gui_bench_main.h"
 #include "index/index_store.h"
-#include "main_window.h"
+#include "window_set.h"
 #include "sample_index.h"
 
 namespace {
@@ -25,7 +25,8 @@ const QString& runDir() {
 
 // Each iteration is one click; clicks alternate the direction, as a user's do.
 void clickHeader(benchmark::State& state, int column) {
-  qlx::MainWindow w(runDir());
+  qlx::WindowSet windows(runDir());
+  qlx::MainWindow& w = windows.mainWindow;
   w.show();
   if (!w.startUp()) state.SkipWithError("start-up failed");
   QApplication::processEvents();

@@ -15,7 +15,7 @@
 #include "gui_bench_main.h"
 #include "index/index_store.h"
 #include "edit_window.h"
-#include "main_window.h"
+#include "window_set.h"
 #include "sample_index.h"
 
 namespace {
@@ -36,7 +36,8 @@ void BM_StartUpWith50000Records(benchmark::State& state) {
   double ownMs = 0;
   for (auto _ : state) {
     const double before = qlx::bench::processCpuMs();
-    qlx::MainWindow w(runDir());
+    qlx::WindowSet windows(runDir());
+    qlx::MainWindow& w = windows.mainWindow;
     w.show();
     if (!w.startUp()) state.SkipWithError("start-up failed");
     QApplication::processEvents();  // first paint of the list
@@ -66,7 +67,8 @@ BENCHMARK(BM_StartUpWith50000Records)->Unit(benchmark::kMillisecond)->Iterations
 // ">" with EditWindow closed: the window made and its list filled from the
 // index, up to its first paint.
 void BM_OpenEditWindowWith50000Records(benchmark::State& state) {
-  qlx::MainWindow w(runDir());
+  qlx::WindowSet windows(runDir());
+  qlx::MainWindow& w = windows.mainWindow;
   w.show();
   if (!w.startUp()) state.SkipWithError("start-up failed");
   auto* button = w.findChild<QPushButton*>(QStringLiteral("按钮_新窗口"));
@@ -87,7 +89,8 @@ BENCHMARK(BM_OpenEditWindowWith50000Records)
 
 // 显示选择项目 on 50,000 rows of which 10,000 are marked, up to the repaint.
 void BM_ShowMarkedRowsOf50000(benchmark::State& state) {
-  qlx::MainWindow w(runDir());
+  qlx::WindowSet windows(runDir());
+  qlx::MainWindow& w = windows.mainWindow;
   w.show();
   if (!w.startUp()) state.SkipWithError("start-up failed");
   w.findChild<QPushButton*>(QStringLiteral("按钮_新窗口"))->click();
@@ -121,7 +124,8 @@ void BM_BuildNewIndexShowingProgress(benchmark::State& state) {
   f.open(QIODevice::WriteOnly);
   f.write((dir + QStringLiteral("/content\r\nhttp://127.0.0.1:9/?id=\r\n")).toUtf8());
   f.close();
-  qlx::MainWindow w(dir);
+  qlx::WindowSet windows(dir);
+  qlx::MainWindow& w = windows.mainWindow;
   w.setFinishWait(0);
   w.show();
   if (!w.startUp()) state.SkipWithError("start-up failed");

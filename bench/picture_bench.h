@@ -17,6 +17,7 @@
 
 #include "index/index_store.h"
 #include "main_window.h"
+#include "window_set.h"
 #include "picture_window.h"
 #include "windows/picture/pictures.h"
 

@@ -74,7 +74,8 @@ Corpus& corpus() {
 // events_stall_ms the same while the thumbnails come in.
 void fillWith76HugePreviews(benchmark::State& st, bool cold) {
   Corpus& c = corpus();
-  qlx::MainWindow w(c.dir);
+  qlx::WindowSet windows(c.dir);
+  qlx::MainWindow& w = windows.mainWindow;
   qlx::bench::startWithAllMarked(w);
   qlx::PictureWindow::clearThumbnailCache();
   if (!cold) qlx::bench::fillAndShowAll(w);

@@ -91,7 +91,8 @@ Corpus& corpus() {
 // is made before the timing by one fill; the iterations refill it.
 void BM_PictureWindow76Previews1080p(benchmark::State& st) {
   Corpus& c = corpus();
-  qlx::MainWindow w(c.dir);
+  qlx::WindowSet windows(c.dir);
+  qlx::MainWindow& w = windows.mainWindow;
   qlx::bench::startWithAllMarked(w);
   qlx::bench::fillAndShowAll(w);
   double ourMs = 0, ourCpuMs = 0, anchorMs = 0, anchorCpuMs = 0, stallMs = 0, handlerMs = 0,

@@ -22,6 +22,7 @@
 
 #include "gui_bench_main.h"
 #include "main_window.h"
+#include "window_set.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "text.h"
@@ -71,7 +72,7 @@ struct Window {
       std::ofstream(file, std::ios::binary) << page(needs);
       qlx::setLastWriteTime(file, written);
     }
-    w = new qlx::MainWindow(dir.path());
+    w = &(new qlx::WindowSet(dir.path()))->mainWindow;
     w->setFinishWait(0);
     w->state().contentFolder = content;
     qlx::ListState& rows = w->state().list;

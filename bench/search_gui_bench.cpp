@@ -17,6 +17,7 @@
 #include "gui_bench_main.h"
 #include "lists/marks.h"
 #include "main_window.h"
+#include "window_set.h"
 #include "platform/codepage.h"
 #include "quiet_port.h"
 #include "windows/main/main_search.h"
@@ -28,7 +29,7 @@ constexpr int kRows = 50000;
 qlx::MainWindow& window() {
   static QTemporaryDir dir;
   static qlx::MainWindow* w = [] {
-    auto* mw = new qlx::MainWindow(dir.path());
+    auto* mw = &(new qlx::WindowSet(dir.path()))->mainWindow;
     qlx::ListState& list = mw->state().list;
     list.reserve(kRows);
     for (int r = 0; r < kRows; ++r) {

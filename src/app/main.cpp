@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "desktop.h"
-#include "main_window.h"
 #include "platform/curl_http.h"
 #include "program/command_line.h"
 #include "program/first_run.h"
 #include "setup_dialog.h"
 #include "text.h"
+#include "window_set.h"
 
 int main(int argc, char* argv[]) {
   // Read before the window toolkit starts: --help and --version answer on
@@ -41,7 +41,9 @@ int main(int argc, char* argv[]) {
     setUp = qlx::runSetup(runDir, qlx::findWorkshopFolders(), firstStart) == qlx::SetupStep::Done;
     if (!setUp && firstStart) return 0;
   }
-  qlx::MainWindow window(qlx::toQ(runDir), http.get());
+  // The windows' states, then the windows over them; they go in reverse.
+  qlx::WindowSet windows(qlx::toQ(runDir), http.get());
+  qlx::MainWindow& window = windows.mainWindow;
   window.show();
   if (!window.startUp()) return 0;
   if (setUp) window.offerNewIndex();

@@ -34,8 +34,6 @@ class CopyBinding final : public QObject, public CopyPort {
   void start(const std::vector<CopyRow>& marked);
   void cancel();
   bool allowsClose();
-  // Ends the worker (no question); before the window's state goes.
-  void shutDown() { job_.stop(); }
 
   // Shows the bars and whether the button can start a copy.
   void render();

@@ -119,8 +119,8 @@ const QStringList& EditWindow::operationButtonNames() {
   return names;
 }
 
-EditWindow::EditWindow(MainContext& main, QWidget* owner)
-    : QWidget(owner, Qt::Window), ctx_{state_, *this, main} {
+EditWindow::EditWindow(EditState& state, MainContext& main, QWidget* owner)
+    : QWidget(owner, Qt::Window), state_(state), ctx_{state_, *this, main} {
   setObjectName(QStringLiteral("EditWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 编辑窗口"));
@@ -131,14 +131,10 @@ EditWindow::EditWindow(MainContext& main, QWidget* owner)
 }
 
 EditWindow::~EditWindow() {
-  // The copy worker ends before the state it reports into.
-  copy_->shutDown();
-  // The children go after this body; no event of theirs may reach this
-  // window's filter any more.
+  // The children go after this body (the copy binding joins its worker
+  // then, the list view asks its model over the state, which outlives
+  // this window); no event of theirs may reach this window's filter any more.
   for (QLineEdit* box : {minHours_, maxHours_}) box->removeEventFilter(this);
-  // The list view asks its model (over this window's state) while it is
-  // hidden and destroyed: it goes before the state does.
-  delete binding_->view();
 }
 
 QWidget* EditWindow::control(const char* name) const {

@@ -28,7 +28,8 @@ class EditWindow final : public QWidget, public EditPort {
   Q_DISABLE_COPY_MOVE(EditWindow)
  public:
   // A top-level window that MainWindow owns: it goes when MainWindow goes.
-  EditWindow(MainContext& main, QWidget* owner);
+  // It shows the state it is given, which outlives it.
+  EditWindow(EditState& state, MainContext& main, QWidget* owner);
   ~EditWindow() override;
 
   EditState& state() { return state_; }
@@ -61,7 +62,7 @@ class EditWindow final : public QWidget, public EditPort {
   void run(const std::function<void()>& handler, bool longOperation = false);
   QWidget* control(const char* name) const;
 
-  EditState state_;
+  EditState& state_;
   EditContext ctx_;
   WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListBinding* binding_ = nullptr;

@@ -51,6 +51,7 @@
 #include "windows/main/mod_info.h"
 #include "windows/main/page_download.h"
 #include "windows/main/previews.h"
+#include "window_set.h"
 #include "windows/picture/pictures.h"
 
 namespace qlx {
@@ -156,8 +157,12 @@ const QStringList& MainWindow::lockedControlNames() {
   return names;
 }
 
-MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
-    : QMainWindow(parent), ctx_{state_, *this, fromQ(runDir), http} {
+MainWindow::MainWindow(WindowStates& states, const QString& runDir, HttpClient* http,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      states_(states),
+      state_(states.main),
+      ctx_{state_, *this, fromQ(runDir), http} {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("青岚匣（Lanshan21 V1.76） - 主窗口"));
   buildControls();
@@ -170,16 +175,10 @@ MainWindow::MainWindow(const QString& runDir, HttpClient* http, QWidget* parent)
   log_->verticalScrollBar()->setValue(0);
 }
 
-MainWindow::~MainWindow() {
-  // EditWindow and PictureWindow work on this window's state: they go
-  // first, and the copy worker ends before the state it reports into.
-  delete pictureWindow_.data();
-  delete editWindow_.data();
-  copy_->shutDown();
-  // The list view asks its model (over this window's state) while it is
-  // hidden and destroyed: it goes before the state does.
-  delete list_;
-}
+// The child windows, the list view (which asks its model while it is
+// hidden and destroyed) and the copy binding (which joins its worker) go
+// with the window's widgets, while the states they show are still there.
+MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::control(const char* name) const {
   return findChild<QWidget*>(QString::fromUtf8(name));
@@ -509,13 +508,19 @@ PictureContext* MainWindow::activatePictureWindow() {
 }
 
 PictureContext* MainWindow::createPictureWindow() {
-  pictureWindow_ = new PictureWindow(ctx_, this);
+  // One PictureWindow at a time: its state is made anew only once the last
+  // one is gone.
+  if (PictureContext* open = activatePictureWindow()) return open;
+  pictureWindow_ = new PictureWindow(states_.picture.emplace(), ctx_, this);
   pictureWindow_->show();
   return &pictureWindow_->context();
 }
 
 EditContext* MainWindow::createEditWindow() {
-  editWindow_ = new EditWindow(ctx_, this);
+  // One EditWindow at a time: its state is made anew only once the last one
+  // is gone.
+  if (activateEditWindow()) return &editWindow_->context();
+  editWindow_ = new EditWindow(states_.edit.emplace(), ctx_, this);
   editWindow_->show();
   return &editWindow_->context();
 }

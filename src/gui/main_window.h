@@ -26,14 +26,18 @@ class FolderLock;
 class ListBinding;
 class PictureWindow;
 class ListModel;
+struct WindowStates;
 
 // MainWindow: lays out the controls, forwards their events to the core and
 // renders the core's MainState. It is also the MainPort of the operations.
+// It shows the states it is given, which outlive it (see WindowSet), and
+// makes EditWindow's and PictureWindow's anew when it opens them.
 class MainWindow final : public QMainWindow, public MainPort {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(MainWindow)
  public:
-  explicit MainWindow(const QString& runDir, HttpClient* http = nullptr, QWidget* parent = nullptr);
+  MainWindow(WindowStates& states, const QString& runDir, HttpClient* http = nullptr,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Takes the run folder for this window's lifetime, checks the data files
@@ -100,7 +104,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   void renderPicture();
   bool refusesMinus(QObject* box);
 
-  MainState state_;
+  WindowStates& states_;
+  MainState& state_;
   MainContext ctx_;
   WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListModel* model_ = nullptr;

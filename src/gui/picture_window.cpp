@@ -45,8 +45,8 @@ constexpr int kThumbWidth = 192, kThumbHeight = 108;
 
 }  // namespace
 
-PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
-    : QWidget(owner, Qt::Window), ctx_{state_, *this, main} {
+PictureWindow::PictureWindow(PictureState& state, MainContext& main, QWidget* owner)
+    : QWidget(owner, Qt::Window), state_(state), ctx_{state_, *this, main} {
   setObjectName(QStringLiteral("PictureWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("青岚匣 - 图片选择窗口"));
@@ -65,10 +65,9 @@ PictureWindow::PictureWindow(MainContext& main, QWidget* owner)
 }
 
 PictureWindow::~PictureWindow() {
-  // No thumbnail arrives once the window's state is going.
+  // No thumbnail arrives once the window's members are going; the copy
+  // binding joins its worker with the children, before the state goes.
   loader_->stop();
-  // The worker ends before the state it reports into.
-  copy_->shutDown();
   grid_->disconnect(this);
 }
 

@@ -28,7 +28,8 @@ class PictureWindow final : public QWidget, public PicturePort {
   Q_DISABLE_COPY_MOVE(PictureWindow)
  public:
   // A top-level window that MainWindow owns: it goes when MainWindow goes.
-  PictureWindow(MainContext& main, QWidget* owner);
+  // It shows the state it is given, which outlives it.
+  PictureWindow(PictureState& state, MainContext& main, QWidget* owner);
   ~PictureWindow() override;
 
   PictureState& state() { return state_; }
@@ -56,7 +57,7 @@ class PictureWindow final : public QWidget, public PicturePort {
   void run(const std::function<void()>& handler);
   void thumbnailReady(uint64_t fill, int image, const QImage& thumbnail);
 
-  PictureState state_;
+  PictureState& state_;
   PictureContext ctx_;
   WindowShell shell_{this, state_.busy, nullptr};
   QListWidget* grid_ = nullptr;

@@ -28,6 +28,7 @@ class CopyWindowTest : public QObject {
   void mainWindowCopyThroughTheFolderDialogReportsAndHides();
   void escPausesAndCancelsAndClosingAsksFirst();
   void closingTheProgramAsksAboutEditWindowsCopy();
+  void windowsThatEndWhileEveryWindowCopiesStopTheirCopiesBeforeTheirStatesGo();
 };
 
 namespace {
@@ -239,6 +240,58 @@ void CopyWindowTest::closingTheProgramAsksAboutEditWindowsCopy() {
   QTRY_VERIFY(!e);
   w.reset();
   QVERIFY(!fs::exists(local(target) / "5001" / "big.bin"));
+}
+
+// The windows end (as at the program's end) while EditWindow and
+// PictureWindow are open and each of the three windows copies: every copy
+// stops, its worker joined and its updates dropped, before the states the
+// windows show go; the file being written is dropped.
+void CopyWindowTest::windowsThatEndWhileEveryWindowCopiesStopTheirCopiesBeforeTheirStatesGo() {
+  RunDir dir({"5001"});
+  const QString mainTarget = bigModAndTarget(dir);
+  writePreview(dir.contentFolder(), "5001", Qt::green);
+  const QString editTarget = dir.path() + QStringLiteral("/edit-out");
+  const QString pictureTarget = dir.path() + QStringLiteral("/picture-out");
+  for (const QString& t : {editTarget, pictureTarget}) QDir().mkpath(t);
+  auto w = startMainWindow(dir.path());
+  // PictureWindow copies into the folder in its box, without a dialog.
+  auto startCopy = [](QWidget* window, const QString& dialogTarget) {
+    if (!dialogTarget.isEmpty()) answerFolderDialog(dialogTarget);
+    auto confirmed = answerNextMessageBox(QMessageBox::Ok);
+    auto* button = child<QPushButton>(window, "按钮_复制到");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(confirmed->shown);
+    QVERIFY(!button->isEnabled());
+  };
+
+  markRows(w.get(), {0});
+  startCopy(w.get(), mainTarget);
+  QTest::mouseClick(child<QPushButton>(w.get(), "按钮_新窗口"), Qt::LeftButton);
+  QPointer<EditWindow> e = w->editWindow();
+  QVERIFY(e);
+  e->state().list.setMarked(0, true);
+  e->render();
+  startCopy(e, editTarget);
+  QTest::mouseClick(child<QPushButton>(w.get(), "按钮_图片选择"), Qt::LeftButton);
+  QPointer<PictureWindow> p = w->pictureWindow();
+  QVERIFY(p);
+  auto* grid = child<QListWidget>(p, "超级列表框1");
+  QTRY_COMPARE(grid->count(), 1);
+  grid->item(0)->setSelected(true);
+  QTest::mouseClick(child<QPushButton>(p, "按钮_选择"), Qt::LeftButton);
+  child<QLineEdit>(p, "编辑框_目标目录")->setText(pictureTarget);
+  startCopy(p, QString());
+  QVERIFY(w->copy().job().running());
+  QVERIFY(e->copy().job().running());
+  QVERIFY(p->copy().job().running());
+
+  w.reset();
+  QVERIFY(!e);
+  QVERIFY(!p);
+  // Whatever the workers posted last is dropped with its window.
+  QTest::qWait(50);
+  for (const QString& t : {mainTarget, editTarget, pictureTarget})
+    QVERIFY(!fs::exists(local(t) / "5001" / "big.bin"));
 }
 
 QLX_GUI_TEST_MAIN(CopyWindowTest)

@@ -164,7 +164,8 @@ void MainWindowTest::missingDataFilesEndTheProgramWithTheirMessage() {
   };
   for (const auto& c : cases) {
     RunDir dir({}, c.index, c.settings);
-    MainWindow w(dir.path());
+    WindowSet windows(dir.path());
+    MainWindow& w = windows.mainWindow;
     auto seen = answerMessageBoxes({QMessageBox::Ok, QMessageBox::Ok});
     QVERIFY(!w.startUp());
     QTRY_COMPARE(seen->size(), size_t{1});
@@ -182,7 +183,8 @@ void MainWindowTest::aFileThatIsNotAnIndexIsRefusedUntouched() {
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write("this is somebody's spreadsheet, not an index");
   f.close();
-  MainWindow w(dir.path());
+  WindowSet windows(dir.path());
+  MainWindow& w = windows.mainWindow;
   auto seen = answerNextMessageBox(QMessageBox::Ok);
   QVERIFY(!w.startUp());
   QVERIFY(seen->shown);
@@ -197,7 +199,8 @@ void MainWindowTest::aSecondProgramOnTheFolderIsToldWhoHoldsItAndEnds() {
   FolderLock other;
   QCOMPARE(other.take(fromQ(dir.path())), FolderLock::Result::Taken);
   {
-    MainWindow w(dir.path());
+    WindowSet windows(dir.path());
+    MainWindow& w = windows.mainWindow;
     auto seen = answerNextMessageBox(QMessageBox::Ok);
     QVERIFY(!w.startUp());
     QVERIFY(seen->shown);

@@ -66,7 +66,7 @@ class SearchTest : public QObject {
   QTableView* list() { return child<QTableView>(w.get(), "超级列表框1"); }
 
   std::unique_ptr<RunDir> dir;
-  std::unique_ptr<MainWindow> w;
+  Windows w;
 };
 
 void SearchTest::init() {

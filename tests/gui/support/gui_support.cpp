@@ -240,8 +240,8 @@ void chooseFromContextMenu(QTableView* list, const QString& entry) {
   QTRY_VERIFY(chosen);
 }
 
-std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http) {
-  auto w = std::make_unique<MainWindow>(runDir, http);
+Windows startMainWindow(const QString& runDir, HttpClient* http) {
+  Windows w(std::make_unique<WindowSet>(runDir, http));
   w->setFinishWait(0);
   w->show();
   w->startUp();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main_window.h"
+#include "window_set.h"
 
 class QTableView;
 
@@ -48,8 +49,24 @@ std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButton butt
 std::shared_ptr<std::vector<ModalSeen>> answerMessageBoxes(
     std::vector<QMessageBox::StandardButton> buttons);
 
+// The program's windows over their states, held like a pointer to their
+// MainWindow; reset() ends the windows, then the states, as the program does.
+class Windows {
+ public:
+  Windows() = default;
+  explicit Windows(std::unique_ptr<WindowSet> set) : set_(std::move(set)) {}
+  MainWindow* get() const { return set_ ? &set_->mainWindow : nullptr; }
+  MainWindow* operator->() const { return get(); }
+  MainWindow& operator*() const { return *get(); }
+  WindowStates& states() const { return set_->states; }
+  void reset() { set_.reset(); }
+
+ private:
+  std::unique_ptr<WindowSet> set_;
+};
+
 // A started MainWindow over a run directory, its final pause shortened.
-std::unique_ptr<MainWindow> startMainWindow(const QString& runDir, HttpClient* http = nullptr);
+Windows startMainWindow(const QString& runDir, HttpClient* http = nullptr);
 
 // The offscreen screens a window test program runs on; the last is the
 // primary screen.
