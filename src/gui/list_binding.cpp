@@ -195,7 +195,10 @@ void renderLog(LogView* box, const std::string& log, size_t& shown) {
   if (shown > log.size()) shown = 0;
   if (shown == log.size()) return;
   if (shown == 0) box->clear();
-  box->appendText(toQLines(log.substr(shown)));
+  // Straight from GBK to the box's UTF-16; the box takes CR LF as one line end.
+  std::u16string added;
+  appendGbkUtf16(std::string_view(log).substr(shown), added);
+  box->appendText(QStringView(added));
   shown = log.size();
   box->scrollToEnd();
 }

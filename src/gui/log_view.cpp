@@ -24,33 +24,12 @@ bool isWide(QChar c) {
          (u >= 0xFE30 && u < 0xFE50) || (u >= 0xFF00 && u < 0xFFF0);
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-// A line may start at k when a blank ends the text before it or when either
-// side of k is a CJK character.
-bool breaksBefore(QStringView text, qsizetype k) {
-  return isBlank(text[k - 1]) || isWide(text[k - 1]) || isWide(text[k]);
-}
-
-// The characters a plain text edit turns into paragraph ends or spaces, so
-// that toPlainText() gives back what it would.
-void appendNormalised(QString& out, QStringView in) {
-  out.reserve(out.size() + in.size());
-  for (qsizetype i = 0; i < in.size(); ++i) {
-    const char16_t u = in[i].unicode();
-    switch (u) {
-      case u'\r':
-        if (i + 1 < in.size() && in[i + 1] == u'\n') ++i;
-        out += u'\n';
-        break;
-      case 0x2028:
-      case 0x2029:
-      case 0xFDD0:
-      case 0xFDD1: out += u'\n'; break;
-      case 0x00A0: out += u' '; break;
-      default: out += QChar(u);
-    }
-  }
+// Whether a plain text edit would make the character a paragraph end (line
+// ends of every kind) or a space (no-break space): toPlainText() gives back
+// what it would.
+bool isSpecial(char16_t u) {
+  return u <= u'\r' ? (u == u'\n' || u == u'\r')
+                    : (u == 0x00A0 || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1);
 }
 
 }  // namespace
@@ -73,6 +52,7 @@ LogView::~LogView() = default;
 void LogView::fontChanged() {
   metrics_ = QFontMetricsF(font());
   for (auto& page : widths_) page.reset();
+  for (char16_t u = 0; u < 128; ++u) ascii_[u] = metrics_.horizontalAdvance(QChar(u));
   lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics_.lineSpacing())));
   ascent_ = metrics_.ascent();
   wrappedFor_ = -1;
@@ -126,16 +106,27 @@ int LogView::viewHeight() const {
 void LogView::wrap(Paragraph& p, size_t fromLine) {
   p.lines.resize(fromLine + 1);
   const QStringView text(p.text);
+  const char16_t* units = text.utf16();
   const qreal width = wrappedFor_;
   qsizetype pos = p.lines.back();
   qsizetype i = pos;
   qsizetype lastBreak = -1;
+  bool breakAfter = false;  // a line may start after the previous character
   qreal x = 0;
   while (i < text.size()) {
     const qsizetype at = i;
-    const qreal w = advance(text, i);
-    if (at > pos && breaksBefore(text, at)) lastBreak = at;
-    if (isBlank(text[at]) || x + w <= width || at == pos) {
+    const char16_t u = units[at];
+    const bool wide = isWide(QChar(u)), blank = u == u' ' || u == u'\t';
+    qreal w = 0;
+    if (u < 128) {
+      w = ascii_[u];
+      ++i;
+    } else {
+      w = advance(text, i);
+    }
+    if (at > pos && (breakAfter || wide)) lastBreak = at;
+    breakAfter = blank || wide;
+    if (blank || x + w <= width || at == pos) {
       x += w;
       continue;
     }
@@ -143,6 +134,7 @@ void LogView::wrap(Paragraph& p, size_t fromLine) {
     p.lines.push_back(cut);
     pos = i = cut;
     lastBreak = -1;
+    breakAfter = false;
     x = 0;
   }
 }
@@ -185,25 +177,31 @@ void LogView::rewrapAll() {
   viewport()->update();
 }
 
-void LogView::appendText(const QString& text) {
+void LogView::appendText(QStringView text) {
   if (text.isEmpty()) return;
   if (wrappedFor_ < 0) rewrapAll();
-  QString normal;
-  appendNormalised(normal, text);
   const size_t firstChanged = paras_.size() - 1;
-  qsizetype from = 0;
-  for (;;) {
-    const qsizetype end = normal.indexOf(u'\n', from);
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (!isSpecial(u)) continue;
     Paragraph& last = paras_.back();
-    last.text += QStringView(normal).mid(from, (end < 0 ? normal.size() : end) - from);
+    last.text += text.mid(run, i - run);
+    run = i + 1;
+    if (u == 0x00A0) {
+      last.text += u' ';
+      continue;
+    }
+    if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') run = ++i + 1;
     wrap(last, last.lines.size() - 1);
-    if (end < 0) break;
     Paragraph next;
     next.start = last.start + last.text.size() + 1;
     next.lines.push_back(0);
     paras_.push_back(std::move(next));
-    from = end + 1;
   }
+  Paragraph& last = paras_.back();
+  last.text += text.mid(run);
+  wrap(last, last.lines.size() - 1);
   updateLines(firstChanged);
   updateScrollBar();
   viewport()->update();

@@ -25,7 +25,7 @@ class LogView final : public QAbstractScrollArea {
   ~LogView() override;
   Q_DISABLE_COPY_MOVE(LogView)
 
-  void appendText(const QString& text);
+  void appendText(QStringView text);
   void setPlainText(const QString& text);
   void clear();
   QString toPlainText() const;
@@ -89,6 +89,7 @@ class LogView final : public QAbstractScrollArea {
   qreal ascent_ = 0;
   // Widths of the characters met so far, in pages of 256 code units.
   std::array<std::unique_ptr<qreal[]>, 256> widths_;
+  std::array<qreal, 128> ascii_{};
   qsizetype anchor_ = 0, cursor_ = 0;
   bool selecting_ = false;
 };
