@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace qlx {
 
@@ -22,6 +24,19 @@ bool isWide(QChar c) {
   const char16_t u = c.unicode();
   return (u >= 0x2E80 && u < 0xD800) || (u >= 0xF900 && u < 0xFB00) ||
          (u >= 0xFE30 && u < 0xFE50) || (u >= 0xFF00 && u < 0xFFF0);
+}
+
+// Punctuation that closes, which a line does not start with, and that
+// opens, which a line does not end with.
+bool closes(char16_t u) {
+  static constexpr std::u16string_view kClosing =
+      u"、。，．：；？！）」』】〉》〕〗〙〛｝］”’ー…‥・％";
+  if (u < 128) return std::u16string_view(u",.:;?!)]}%").find(u) != std::u16string_view::npos;
+  return u >= 0x2018 && kClosing.find(u) != std::u16string_view::npos;
+}
+bool opens(char16_t u) {
+  static constexpr std::u16string_view kOpening = u"（「『【〈《〔〖〘〚｛［“‘";
+  return u >= 0x2018 && kOpening.find(u) != std::u16string_view::npos;
 }
 
 // Whether a plain text edit would make the character a paragraph end (line
@@ -53,8 +68,15 @@ void LogView::fontChanged() {
   metrics_ = QFontMetricsF(font());
   for (auto& page : widths_) page.reset();
   for (char16_t u = 0; u < 128; ++u) ascii_[u] = metrics_.horizontalAdvance(QChar(u));
-  lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics_.lineSpacing())));
-  ascent_ = metrics_.ascent();
+  // One height for every line: that of a line holding Latin letters and
+  // Chinese characters, whose glyphs may come from another font.
+  QTextLayout sample(QStringLiteral("Ag序号"), font());
+  sample.beginLayout();
+  const QTextLine line = sample.createLine();
+  sample.endLayout();
+  lineHeight_ =
+      std::max(1, static_cast<int>(std::ceil(std::max(line.height(), metrics_.height()))));
+  ascent_ = std::max(line.ascent(), metrics_.ascent());
   wrappedFor_ = -1;
 }
 
@@ -99,10 +121,10 @@ int LogView::viewHeight() const {
 }
 
 // Greedy: each line takes as much as fits and ends at the last place a line
-// may start; blanks hang past the edge; a word longer than the line is cut
-// where it overflows. The lines before fromLine stay as they are, which is
-// what lets an append lay out only the paragraph's last line and what
-// follows it.
+// may start (after a blank, or before or after a CJK character unless
+// punctuation keeps it to its neighbour); blanks hang past the edge; a word longer than the line is
+// cut where it overflows. The lines before fromLine stay as they are, which is what lets an append
+// lay out only the paragraph's last line and what follows it.
 void LogView::wrap(Paragraph& p, size_t fromLine) {
   p.lines.resize(fromLine + 1);
   const QStringView text(p.text);
@@ -124,8 +146,8 @@ void LogView::wrap(Paragraph& p, size_t fromLine) {
     } else {
       w = advance(text, i);
     }
-    if (at > pos && (breakAfter || wide)) lastBreak = at;
-    breakAfter = blank || wide;
+    if (at > pos && (breakAfter || wide) && !closes(u)) lastBreak = at;
+    breakAfter = blank || (wide && !opens(u));
     if (blank || x + w <= width || at == pos) {
       x += w;
       continue;

@@ -99,6 +99,8 @@ void LogViewTest::wrappingKeepsEveryCharacterOnce() {
         QVERIFY2(!line.isEmpty() || wrapped.size() == 1, qPrintable(QString::number(width)));
         if (line.isEmpty()) continue;
         QVERIFY(!line.front().isLowSurrogate());
+        // Where a number fits, its "、" stays with it, as a plain text edit keeps it.
+        if (width >= 120) QVERIFY2(!line.startsWith(u'、'), qPrintable(line));
         // Only a line of one character, or blanks past the edge, overflow.
         const QString shown = QString(line).remove(QRegularExpression(QStringLiteral("[ \t]+$")));
         if (shown.size() > 2 || (shown.size() == 2 && !shown.front().isHighSurrogate()))
@@ -116,6 +118,7 @@ void LogViewTest::dragSelectsAcrossLinesAndCopiesThem() {
   const QString text = first + QStringLiteral("\n第二段\n第三段");
   LogView log;
   log.resize(160, 400);
+  log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log.appendText(text);
   log.show();
   QVERIFY(QTest::qWaitForWindowExposed(&log));
