@@ -26,17 +26,24 @@ bool isWide(QChar c) {
          (u >= 0xFE30 && u < 0xFE50) || (u >= 0xFF00 && u < 0xFFF0);
 }
 
-// Punctuation that closes, which a line does not start with, and that
-// opens, which a line does not end with.
-bool closes(char16_t u) {
-  static constexpr std::u16string_view kClosing =
-      u"、。，．：；？！）」』】〉》〕〗〙〛｝］”’ー…‥・％";
-  if (u < 128) return std::u16string_view(u",.:;?!)]}%").find(u) != std::u16string_view::npos;
-  return u >= 0x2018 && kClosing.find(u) != std::u16string_view::npos;
-}
-bool opens(char16_t u) {
-  static constexpr std::u16string_view kOpening = u"（「『【〈《〔〖〘〚｛［“‘";
-  return u >= 0x2018 && kOpening.find(u) != std::u16string_view::npos;
+// What the line breaker needs to know of a character, read from one table:
+// CJK characters, between which a line may break; punctuation that closes,
+// which a line does not start with; and punctuation that opens, which a line
+// does not end with.
+enum CharClass : unsigned char { kWide = 1, kCloses = 2, kOpens = 4 };
+
+const std::array<unsigned char, 0x10000>& charClasses() {
+  static const auto table = [] {
+    std::array<unsigned char, 0x10000> t{};
+    for (unsigned u = 0; u < t.size(); ++u)
+      if (isWide(QChar(static_cast<char16_t>(u)))) t[u] |= kWide;
+    for (char16_t u :
+         std::u16string_view(u",.:;?!)]}%、。，．：；？！）」』】〉》〕〗〙〛｝］”’ー…‥・％"))
+      t[u] |= kCloses;
+    for (char16_t u : std::u16string_view(u"（「『【〈《〔〖〘〚｛［“‘")) t[u] |= kOpens;
+    return t;
+  }();
+  return table;
 }
 
 // Whether a plain text edit would make the character a paragraph end (line
@@ -129,6 +136,7 @@ void LogView::wrap(Paragraph& p, size_t fromLine) {
   p.lines.resize(fromLine + 1);
   const QStringView text(p.text);
   const char16_t* units = text.utf16();
+  const auto& classes = charClasses();
   const qreal width = wrappedFor_;
   qsizetype pos = p.lines.back();
   qsizetype i = pos;
@@ -138,7 +146,8 @@ void LogView::wrap(Paragraph& p, size_t fromLine) {
   while (i < text.size()) {
     const qsizetype at = i;
     const char16_t u = units[at];
-    const bool wide = isWide(QChar(u)), blank = u == u' ' || u == u'\t';
+    const unsigned char cls = classes[u];
+    const bool blank = u == u' ' || u == u'\t';
     qreal w = 0;
     if (u < 128) {
       w = ascii_[u];
@@ -146,8 +155,8 @@ void LogView::wrap(Paragraph& p, size_t fromLine) {
     } else {
       w = advance(text, i);
     }
-    if (at > pos && (breakAfter || wide) && !closes(u)) lastBreak = at;
-    breakAfter = blank || (wide && !opens(u));
+    if (at > pos && (breakAfter || (cls & kWide)) && !(cls & kCloses)) lastBreak = at;
+    breakAfter = blank || (cls & (kWide | kOpens)) == kWide;
     if (blank || x + w <= width || at == pos) {
       x += w;
       continue;
