@@ -16,6 +16,8 @@
 #include <cmath>
 #include <vector>
 
+#include "log_view.h"
+
 namespace qlx {
 
 QFont layoutReferenceFont() {
@@ -194,14 +196,20 @@ QSize buildControlTable(QWidget* root, QSize area, double scale, std::span<const
         w = e;
         break;
       }
-      case ControlKind::Memo:
-      case ControlKind::ReadOnlyMemo: {
+      case ControlKind::Memo: {
         auto* e = new QPlainTextEdit(parent);
-        e->setReadOnly(row.kind == ControlKind::ReadOnlyMemo);
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        // A log is read, not typed into: Tab goes on to the next control.
         e->setTabChangesFocus(true);
         w = e;
+        break;
+      }
+      case ControlKind::ReadOnlyMemo:
+      case ControlKind::Log: {
+        // Read, not typed into: Tab goes on to the next control.
+        auto* log = new LogView(parent);
+        log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        log->setAccessibleName(QString::fromUtf8(row.name));
+        w = log;
         break;
       }
       case ControlKind::Button: w = new QPushButton(caption, parent); break;

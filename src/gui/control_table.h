@@ -18,6 +18,8 @@ enum class ControlKind {
   ReadOnlyEdit,
   Memo,
   ReadOnlyMemo,
+  // A window's result log: the program appends, the user reads and copies.
+  Log,
   Button,
   Check,
   Radio,
@@ -48,7 +50,7 @@ int scaled(int pixels, double scale);
 
 // Makes the controls of a table inside root, in order, so a row's container
 // is made before it. Places and sizes are multiplied by scale. Check boxes
-// start ticked; memos pass Tab on to the next control. The window's own
+// start ticked; memos and logs pass Tab on to the next control. The window's own
 // kinds are made by makeOwn(row, container).
 //
 // A label, button, check box, radio button or combo box whose caption does

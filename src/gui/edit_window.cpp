@@ -9,13 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 
+#include "log_view.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "csv_export_menu.h"
@@ -60,7 +60,7 @@ const ControlRow kControls[] = {
     {"标签4", Kind::Label, "分组框3", 72, 112, 24, 24, "Go"},
     {"按钮_全图检测", Kind::Button, "分组框3", 16, 144, 80, 24, "全图检测"},
     {"分组框2", Kind::Group, "分组框_编辑", 272, 24, 248, 176, "3"},
-    {"编辑框_查找结果", Kind::Memo, "分组框2", 8, 20, 232, 148, ""},
+    {"编辑框_查找结果", Kind::Log, "分组框2", 8, 20, 232, 148, ""},
     {"分组框4", Kind::Group, "分组框_编辑", 528, 24, 96, 176, "4"},
     {"选择框_进度显示", Kind::Check, "分组框4", 8, 16, 72, 24, "进度显示"},
     {"选择框_模糊查找", Kind::Check, "分组框4", 8, 40, 80, 24, "模糊查找"},
@@ -167,7 +167,7 @@ void EditWindow::buildControls() {
   backupBox_ = builtControl<QCheckBox>(this, "选择框_备份预览图");
   for (const QString& name : operationButtonNames())
     operationButtons_.push_back(findChild<QWidget*>(name));
-  log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
+  log_ = findChild<LogView*>(QStringLiteral("编辑框_查找结果"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));
   minHours_ = findChild<QLineEdit*>(QStringLiteral("编辑框_最少时间"));
   maxHours_ = findChild<QLineEdit*>(QStringLiteral("编辑框_最多时间"));

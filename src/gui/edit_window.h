@@ -13,10 +13,10 @@ class QButtonGroup;
 class QCheckBox;
 class QRadioButton;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace qlx {
 
+class LogView;
 class CopyBinding;
 class ListBinding;
 
@@ -67,7 +67,7 @@ class EditWindow final : public QWidget, public EditPort {
   WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListBinding* binding_ = nullptr;
   CopyBinding* copy_ = nullptr;
-  QPlainTextEdit* log_ = nullptr;
+  LogView* log_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* minHours_ = nullptr;
   QLineEdit* maxHours_ = nullptr;

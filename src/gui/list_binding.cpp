@@ -1,7 +1,6 @@
 #include "list_binding.h"
 
 #include <QHeaderView>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -9,6 +8,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "log_view.h"
 #include "control_table.h"
 #include "list_model.h"
 #include "text.h"
@@ -189,14 +189,16 @@ int ListBinding::currentRow() const {
   return i.isValid() ? i.row() : -1;
 }
 
-void renderLog(QPlainTextEdit* box, const std::string& log, size_t& shown) {
+void renderLog(LogView* box, const std::string& log, size_t& shown) {
   if (shown > log.size()) shown = 0;
   if (shown == log.size()) return;
   if (shown == 0) box->clear();
-  box->moveCursor(QTextCursor::End);
-  box->insertPlainText(toQLines(log.substr(shown)));
+  // Straight from GBK to the box's UTF-16; the box takes CR LF as one line end.
+  std::u16string added;
+  appendGbkUtf16(std::string_view(log).substr(shown), added);
+  box->appendText(QStringView(added));
   shown = log.size();
-  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  box->scrollToEnd();
 }
 
 }  // namespace qlx

@@ -7,12 +7,12 @@
 
 #include "lists/list_state.h"
 
-class QPlainTextEdit;
 class QTableView;
 class QWidget;
 
 namespace qlx {
 
+class LogView;
 class ListModel;
 
 // A window's list: a table view over a ListState, the way both list windows
@@ -76,6 +76,6 @@ class ListBinding final : public QObject {
 };
 
 // Appends to a result log box what the state's log gained since last time.
-void renderLog(QPlainTextEdit* box, const std::string& log, size_t& shown);
+void renderLog(LogView* box, const std::string& log, size_t& shown);
 
 }  // namespace qlx

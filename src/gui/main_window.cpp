@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QInputMethodEvent>
@@ -24,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "log_view.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "csv_export_menu.h"
@@ -71,7 +71,7 @@ const ControlRow kControls[] = {
     {"按钮_恢复", Kind::Button, "分组框_基本信息", 528, 48, 48, 24, "恢复"},
     {"按钮_图片选择", Kind::Button, "分组框_基本信息", 448, 48, 72, 24, "图片选择"},
     {"编辑框_MOD信息", Kind::ReadOnlyMemo, "分组框_基本信息", 8, 80, 336, 136, ""},
-    {"编辑框_查找结果", Kind::Memo, "分组框_基本信息", 352, 80, 224, 136, ""},
+    {"编辑框_查找结果", Kind::Log, "分组框_基本信息", 352, 80, 224, 136, ""},
     {"分组框_预览图", Kind::Group, nullptr, 616, 16, 368, 224, "预览图"},
     {"图片框_预览图", Kind::Picture, "分组框_预览图", 8, 16, 352, 200, ""},
     {"超级链接框_无预览图", Kind::Link, "图片框_预览图", 103, 71, 160, 48, "无预览图！"},
@@ -171,7 +171,6 @@ MainWindow::MainWindow(WindowStates& states, const QString& runDir, HttpClient* 
   state_.log = gbk(kUsageGuide);
   render();
   // The usage guide is read from its first step.
-  log_->moveCursor(QTextCursor::Start);
   log_->verticalScrollBar()->setValue(0);
 }
 
@@ -239,8 +238,8 @@ void MainWindow::buildControls() {
   };
   const QSize area = buildControlTable(central, {1004, 834}, scale, kControls, makeOwn);
   for (const char* bar : {"进度条1", "进度条2"}) control(bar)->setVisible(false);
-  log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
-  modInfo_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_MOD信息"));
+  log_ = findChild<LogView*>(QStringLiteral("编辑框_查找结果"));
+  modInfo_ = findChild<LogView*>(QStringLiteral("编辑框_MOD信息"));
   status_ = findChild<QLineEdit*>(QStringLiteral("编辑框_复制框"));
   status_->setVisible(false);
   folder_ = findChild<QLineEdit*>(QStringLiteral("编辑框_创意工坊位置"));

@@ -14,12 +14,12 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTableView;
 class QGroupBox;
 
 namespace qlx {
 
+class LogView;
 class CopyBinding;
 class EditWindow;
 class FolderLock;
@@ -110,8 +110,8 @@ class MainWindow final : public QMainWindow, public MainPort {
   WindowShell shell_{this, state_.busy, &state_.stopRequested};
   ListModel* model_ = nullptr;
   QTableView* list_ = nullptr;
-  QPlainTextEdit* log_ = nullptr;
-  QPlainTextEdit* modInfo_ = nullptr;
+  LogView* log_ = nullptr;
+  LogView* modInfo_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* folder_ = nullptr;
   QLineEdit* prefix_ = nullptr;

@@ -5,10 +5,10 @@
 #include <QColor>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "log_view.h"
 #include "control_table.h"
 #include "copy_binding.h"
 #include "list_binding.h"
@@ -30,7 +30,7 @@ const ControlRow kControls[] = {
     {"进度条1", Kind::Progress, nullptr, 8, 624, 736, 10, ""},
     {"进度条2", Kind::Progress, nullptr, 8, 638, 736, 10, ""},
     {"分组框2", Kind::Group, nullptr, 8, 648, 736, 64, ""},
-    {"编辑框_查找结果", Kind::Memo, "分组框2", 3, 10, 729, 48, ""},
+    {"编辑框_查找结果", Kind::Log, "分组框2", 3, 10, 729, 48, ""},
     {"编辑框_目标目录", Kind::Edit, nullptr, 752, 624, 240, 24, ""},
     {"选择框_默认目标目录", Kind::Check, nullptr, 1000, 624, 56, 24, "默认目标目录"},
     {"按钮_选择", Kind::Button, nullptr, 752, 656, 96, 24, "选择"},
@@ -91,7 +91,7 @@ void PictureWindow::buildControls() {
     return w;
   };
   const QSize area = buildControlTable(this, {1072, 747}, scale, kControls, makeOwn);
-  log_ = findChild<QPlainTextEdit*>(QStringLiteral("编辑框_查找结果"));
+  log_ = findChild<LogView*>(QStringLiteral("编辑框_查找结果"));
   target_ = findChild<QLineEdit*>(QStringLiteral("编辑框_目标目录"));
   useDefault_ = findChild<QCheckBox*>(QStringLiteral("选择框_默认目标目录"));
   fitWindow(this, this, area, parentWidget());

@@ -12,10 +12,10 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 
 namespace qlx {
 
+class LogView;
 class CopyBinding;
 class ThumbnailLoader;
 
@@ -61,7 +61,7 @@ class PictureWindow final : public QWidget, public PicturePort {
   PictureContext ctx_;
   WindowShell shell_{this, state_.busy, nullptr};
   QListWidget* grid_ = nullptr;
-  QPlainTextEdit* log_ = nullptr;
+  LogView* log_ = nullptr;
   QLineEdit* target_ = nullptr;
   QCheckBox* useDefault_ = nullptr;
   CopyBinding* copy_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "log_view.h"
 #include "copy_binding.h"
 #include "edit_window.h"
 #include "gui_support.h"
@@ -94,7 +94,7 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   QCOMPARE(grid->parentWidget()->objectName(), QStringLiteral("分组框1"));
   // The middle MOD has no preview: the others keep their own pictures, made
   // in the background.
-  QTRY_VERIFY(child<QPlainTextEdit>(p, "编辑框_查找结果")->toPlainText().endsWith("完毕..."));
+  QTRY_VERIFY(child<LogView>(p, "编辑框_查找结果")->toPlainText().endsWith("完毕..."));
   QCOMPARE(grid->count(), 2);
   QCOMPARE(grid->item(0)->text(), QStringLiteral("3001"));
   QCOMPARE(grid->item(1)->text(), QStringLiteral("3003"));
@@ -102,7 +102,7 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   const QImage second = grid->item(1)->icon().pixmap(192, 108).toImage();
   QVERIFY(qRed(first.pixel(96, 54)) > 200 && qBlue(first.pixel(96, 54)) < 60);
   QVERIFY(qBlue(second.pixel(96, 54)) > 200 && qRed(second.pixel(96, 54)) < 60);
-  QCOMPARE(child<QPlainTextEdit>(p, "编辑框_查找结果")->toPlainText(),
+  QCOMPARE(child<LogView>(p, "编辑框_查找结果")->toPlainText(),
            QStringLiteral("正在生成预览图，请稍等...\n预览图生成完毕..."));
   QVERIFY(child<QCheckBox>(p, "选择框_默认目标目录")->isChecked());
 
@@ -117,7 +117,7 @@ void CopyWindowTest::picturesOfMarkedRowsKeepTheirOwnIdsAndCopyToTheDefaultTarge
   QVERIFY(seen->shown);
   QCOMPARE(seen->text, QStringLiteral("已选择1个MOD，复制到") + target +
                            QStringLiteral("下，将覆盖原有文件，是否继续？"));
-  auto* log = child<QPlainTextEdit>(p, "编辑框_查找结果");
+  auto* log = child<LogView>(p, "编辑框_查找结果");
   QTRY_VERIFY(
       log->toPlainText().endsWith(QStringLiteral("\n复制完毕！成功复制文件2个，失败：0个。")));
   QTRY_VERIFY(child<QPushButton>(p, "按钮_复制到")->isEnabled());
@@ -158,7 +158,7 @@ void CopyWindowTest::mainWindowCopyThroughTheFolderDialogReportsAndHides() {
   answerFolderDialog(target);
   auto seen = answerNextMessageBox(QMessageBox::Ok);
   QTest::mouseClick(child<QPushButton>(w.get(), "按钮_复制到"), Qt::LeftButton);
-  auto* log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果");
+  auto* log = child<LogView>(w.get(), "编辑框_查找结果");
   QTRY_VERIFY(
       log->toPlainText().endsWith(QStringLiteral("\n\n复制完毕！成功复制文件1个，失败：0个。")));
   QVERIFY(

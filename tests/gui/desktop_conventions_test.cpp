@@ -1,13 +1,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTranslator>
 #include <QtTest>
 
+#include "log_view.h"
 #include "desktop.h"
 #include "edit_window.h"
 #include "gui_support.h"
@@ -80,12 +80,9 @@ void DesktopConventionsTest::theUsageGuideOpensAtItsFirstStep() {
   RunDir dir;
   auto w = startMainWindow(dir.path());
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-  auto* log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果");
+  auto* log = child<LogView>(w.get(), "编辑框_查找结果");
   QCOMPARE(log->verticalScrollBar()->value(), 0);
-  QVERIFY(log->cursorForPosition(QPoint(4, 4))
-              .block()
-              .text()
-              .startsWith(QStringLiteral("初次使用说明")));
+  QVERIFY(log->paragraphAt(QPoint(4, 4)).startsWith(QStringLiteral("初次使用说明")));
 }
 
 void DesktopConventionsTest::tabLeavesTheResultLogs() {
@@ -102,8 +99,8 @@ void DesktopConventionsTest::tabLeavesTheResultLogs() {
               {w->pictureWindow(), "编辑框_查找结果"}};
   for (const auto& l : logs) {
     // The window's own log: the other windows are MainWindow's children.
-    QPlainTextEdit* log = nullptr;
-    for (auto* found : l.window->findChildren<QPlainTextEdit*>(QString::fromUtf8(l.name)))
+    LogView* log = nullptr;
+    for (auto* found : l.window->findChildren<LogView*>(QString::fromUtf8(l.name)))
       if (found->window() == l.window) log = found;
     QVERIFY(log);
     const QString before = log->toPlainText();

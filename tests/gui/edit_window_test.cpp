@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "log_view.h"
 #include "edit_window.h"
 #include "gui_support.h"
 #include "index/index_store.h"
@@ -103,7 +103,7 @@ void EditWindowTest::opensFromTheMainWindowWithEveryControlInItsPlace() {
     QVERIFY(child<QCheckBox>(e, box)->isChecked());
   QVERIFY(child<QRadioButton>(e, "单选框_主分类")->isChecked());
   QVERIFY(!child<QRadioButton>(e, "单选框_分类1")->isChecked());
-  QCOMPARE(child<QPlainTextEdit>(e, "编辑框_查找结果")->toPlainText(),
+  QCOMPARE(child<LogView>(e, "编辑框_查找结果")->toPlainText(),
            QStringLiteral("本窗口为信息显示窗口，欢迎使用！"));
   QVERIFY(child(e, "编辑框_复制框")->isVisible());
   QVERIFY(child(e, "进度条1")->isVisible());
@@ -145,15 +145,14 @@ void EditWindowTest::aRowTheUserPicksIsShownInMainWindowButSearchesAndFocusNever
   QVERIFY(!list->currentIndex().isValid());
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图"));
   QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
-  QVERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")
+  QVERIFY(child<LogView>(e, "编辑框_查找结果")
               ->toPlainText()
               .endsWith(QStringLiteral("已查找到MOD个数：1\n序号是：31")));
 
   clickRow(list, 30);
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:31/3031"));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3031"));
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(),
-           QStringLiteral("one\ntwo\n"));
+  QCOMPARE(child<LogView>(w.get(), "编辑框_MOD信息")->toPlainText(), QStringLiteral("one\ntwo\n"));
   QVERIFY(child<QLabel>(w.get(), "超级链接框_无预览图")->isVisible());
   QCOMPARE(child<QTableView>(w.get(), "超级列表框1")->currentIndex().row(), 30);
   QVERIFY(child<QTableView>(w.get(), "超级列表框1")->selectionModel()->selectedRows().isEmpty());
@@ -194,8 +193,7 @@ void EditWindowTest::aJumpAmongTheMarkedRowsShowsTheRowsOwnModAndThePictureFinds
   QCOMPARE(list->selectionModel()->selectedRows().at(0).row(), 1);
   QCOMPARE(child<QGroupBox>(w.get(), "分组框_预览图")->title(), QStringLiteral("预览图:61/3061"));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3061"));
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(),
-           QStringLiteral("sixty-one\n"));
+  QCOMPARE(child<LogView>(w.get(), "编辑框_MOD信息")->toPlainText(), QStringLiteral("sixty-one\n"));
 
   // Both double-clicks in MainWindow bring record 61's row into view.
   auto* mainList = child<QTableView>(w.get(), "超级列表框1");

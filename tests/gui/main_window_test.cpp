@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -19,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "log_view.h"
 #include "gui_support.h"
 #include "index/index_store.h"
 #include "platform/folder_lock.h"
@@ -137,9 +137,9 @@ void MainWindowTest::startsWithEveryControlInItsPlace() {
   QCOMPARE(combo->count(), 6);
   QVERIFY(!combo->isEditable());
   QVERIFY(!child<QLabel>(w.get(), "图片框_预览图")->pixmap().isNull());
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText(),
+  QCOMPARE(child<LogView>(w.get(), "编辑框_MOD信息")->toPlainText(),
            QStringLiteral("本窗口为MOD信息窗口，欢迎使用！"));
-  const QString guide = child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText();
+  const QString guide = child<LogView>(w.get(), "编辑框_查找结果")->toPlainText();
   QVERIFY(guide.startsWith(QStringLiteral("初次使用说明：\n\n1.先建立索引")));
   QVERIFY(guide.endsWith(QStringLiteral("15.V1.73增加备份及恢复功能。\n\n2015.03.24.2000 V1.76")));
 
@@ -300,7 +300,7 @@ void MainWindowTest::buildingAnIndexFillsTheList() {
   QCOMPARE(list->model()->rowCount(), 3);
   QCOMPARE(list->model()->index(0, 1).data().toString(), QStringLiteral("100"));
   QCOMPARE(list->model()->index(2, 0).data().toString(), QStringLiteral("3"));
-  QVERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")
+  QVERIFY(child<LogView>(w.get(), "编辑框_查找结果")
               ->toPlainText()
               .endsWith(QStringLiteral("\n\n索引完成，共索引目录3个")));
   QVERIFY(child(w.get(), "编辑框_复制框")->isHidden());

@@ -1,6 +1,5 @@
 #include <QImage>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "log_view.h"
 #include "gui_support.h"
 #include "picture_window.h"
 #include "thumbnail_loader.h"
@@ -72,9 +72,7 @@ QStringList captions(QListWidget* grid) {
   return out;
 }
 
-QString logOf(PictureWindow* p) {
-  return child<QPlainTextEdit>(p, "编辑框_查找结果")->toPlainText();
-}
+QString logOf(PictureWindow* p) { return child<LogView>(p, "编辑框_查找结果")->toPlainText(); }
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 #include <fstream>
 #include <set>
 
+#include "log_view.h"
 #include "../core/support/required_fixture.h"
 #include "edit_window.h"
 #include "gui_support.h"
@@ -61,7 +61,7 @@ void clickRow(QTableView* list, int row) {
 }
 
 QString logText(QWidget* window) {
-  return child<QPlainTextEdit>(window, "编辑框_查找结果")->toPlainText();
+  return child<LogView>(window, "编辑框_查找结果")->toPlainText();
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
 #include <QtTest>
 
+#include "log_view.h"
 #include "gui_support.h"
 #include "text.h"
 
@@ -33,7 +33,7 @@ QList<int> selectedRows(QTableView* list) {
 }
 
 QString logTail(MainWindow* w, qsizetype chars) {
-  const QString log = child<QPlainTextEdit>(w, "编辑框_查找结果")->toPlainText();
+  const QString log = child<LogView>(w, "编辑框_查找结果")->toPlainText();
   return log.right(chars);
 }
 
@@ -125,12 +125,12 @@ void SearchTest::buttonSearchLeavesTheFocusOnTheList() {
   QVERIFY(logTail(w.get(), 30).endsWith(QStringLiteral("已查找到MOD个数：1\n序号是：5")));
 
   // An empty condition does nothing at all.
-  const QString log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText();
+  const QString log = child<LogView>(w.get(), "编辑框_查找结果")->toPlainText();
   condition()->clear();
   condition()->setFocus();
   QTest::keyClick(condition(), Qt::Key_Return);
   child<QPushButton>(w.get(), "按钮_文本输入查找")->click();
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText(), log);
+  QCOMPARE(child<LogView>(w.get(), "编辑框_查找结果")->toPlainText(), log);
   QCOMPARE(selectedRows(list()), QList<int>{4});
 }
 
@@ -139,7 +139,7 @@ void SearchTest::validityAsksForTrueOrFalse() {
   setItem("是否失效");
   condition()->setFocus();
   QTest::keyClicks(condition(), "yes");
-  const QString log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText();
+  const QString log = child<LogView>(w.get(), "编辑框_查找结果")->toPlainText();
   auto seen = answerNextMessageBox(QMessageBox::Ok);
   QTest::keyClick(condition(), Qt::Key_Return);
   QVERIFY(seen->shown);
@@ -147,7 +147,7 @@ void SearchTest::validityAsksForTrueOrFalse() {
   QCOMPARE(condition()->text(), QString());
   QCOMPARE(w->focusWidget(), condition());
   QVERIFY(selectedRows(list()).isEmpty());
-  QCOMPARE(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")->toPlainText(), log);
+  QCOMPARE(child<LogView>(w.get(), "编辑框_查找结果")->toPlainText(), log);
 
   // Every row of a fresh index shows 假.
   condition()->insert(QStringLiteral("假"));

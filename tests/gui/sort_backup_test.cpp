@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -12,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "log_view.h"
 #include "gui_support.h"
 #include "index/index_store.h"
 #include "platform/codepage.h"
@@ -193,7 +193,7 @@ void SortBackupTest::sortWindowOutlivingItsListSortsNothing() {
 void SortBackupTest::backupAndRestoreThroughTheirButtons() {
   NamedRun run;
   auto w = startMainWindow(run.dir.path());
-  auto* log = child<QPlainTextEdit>(w.get(), "编辑框_查找结果");
+  auto* log = child<LogView>(w.get(), "编辑框_查找结果");
   const QString backup = run.dir.path() + QStringLiteral("/mine.edb");
 
   QString filter;

@@ -9,12 +9,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
+#include "log_view.h"
 #include "edit_window.h"
 #include "gui_support.h"
 #include "platform/codepage.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kItems = 30;
 
-QString logOf(QWidget* w) { return child<QPlainTextEdit>(w, "编辑框_查找结果")->toPlainText(); }
+QString logOf(QWidget* w) { return child<LogView>(w, "编辑框_查找结果")->toPlainText(); }
 
 // The last paragraph of the result log.
 QString lastReport(QWidget* w) {
@@ -131,7 +131,7 @@ void UsageGuideTest::theSixButtonsInOrderGiveABrowsableIndex() {
   QVERIFY(child(w.get(), "超级链接框_无预览图")->isHidden());
   // The generated JPEG decodes.
   QVERIFY(!child<QLabel>(w.get(), "图片框_预览图")->pixmap().isNull());
-  QVERIFY(!child<QPlainTextEdit>(w.get(), "编辑框_MOD信息")->toPlainText().isEmpty());
+  QVERIFY(!child<LogView>(w.get(), "编辑框_MOD信息")->toPlainText().isEmpty());
   for (const QString& name : MainWindow::lockedControlNames())
     QVERIFY(w->findChild<QWidget*>(name)->isEnabled());
 

@@ -1,12 +1,12 @@
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 #include <fstream>
 
+#include "log_view.h"
 #include "edit_window.h"
 #include "gui_support.h"
 #include "index/index_store.h"
@@ -78,7 +78,7 @@ void WebApiMenuTest::mainListsMarkedRowsFromItsContextMenu() {
   w->render();
   chooseFromContextMenu(list, kEntry);
   QTRY_COMPARE(api.server.apiBatchSizes(), std::vector<int>{2});
-  QTRY_VERIFY(child<QPlainTextEdit>(w.get(), "编辑框_查找结果")
+  QTRY_VERIFY(child<LogView>(w.get(), "编辑框_查找结果")
                   ->toPlainText()
                   .contains(QStringLiteral("从创意工坊接口更新信息完成，共请求2个，更新2个")));
   QCOMPARE(record(dir, 1).name, gbk("名称 7001"));
@@ -101,7 +101,7 @@ void WebApiMenuTest::editListAsksWhenNoneIsMarkedAndFillsItsOwnCells() {
   chooseFromContextMenu(list, kEntry);
   QTRY_VERIFY(seen->shown);
   QVERIFY(seen->text.contains(QStringLiteral("全部4项")));
-  QTRY_VERIFY(child<QPlainTextEdit>(e, "编辑框_查找结果")
+  QTRY_VERIFY(child<LogView>(e, "编辑框_查找结果")
                   ->toPlainText()
                   .contains(QStringLiteral("共请求4个，更新4个")));
   for (int r = 0; r < 4; ++r) {
