@@ -46,6 +46,14 @@ class FolderStamps {
   FolderStamps(const FolderStamps&) = delete;
   FolderStamps& operator=(const FolderStamps&) = delete;
   std::optional<FileStamp> stamp(std::string_view relative) const;
+  // The stamps of many files, one per name and in the same order, each what
+  // stamp() gives. Most of a look is the system walking the path, and the
+  // walks of different files do not wait for each other: a long list is
+  // looked at on as many threads as the machine has (at most four), a
+  // short one on the calling thread. name(i, out) sets out to the i-th
+  // relative name; it runs on those threads, so it must only read.
+  using NameOf = std::function<void(size_t i, std::string& out)>;
+  std::vector<std::optional<FileStamp>> stampMany(size_t count, const NameOf& name) const;
 
  private:
   std::string folder_;
