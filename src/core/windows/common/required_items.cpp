@@ -31,7 +31,8 @@ bool pump(ListWindowContext& w, const std::string& working, const Item& item) {
   static const std::string kFolder = gbk("，目录名：");
   if (w.state.progress) {
     w.port.processEvents(1);
-    w.state.statusText = working + item.seq + kFolder + item.code;
+    // Written over the last item's text: no new string per item.
+    w.state.statusText.assign(working).append(item.seq).append(kFolder).append(item.code);
   }
   return !w.stopRequested();
 }
