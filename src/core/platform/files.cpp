@@ -91,8 +91,8 @@ std::optional<FileStamp> FolderStamps::stamp(std::string_view relative) const {
   return stampOf(st);
 }
 
-std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count,
-                                                              const NameOf& name) const {
+std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count, const NameOf& name,
+                                                              const Seen& seen) const {
   // Below this a thread costs more to start than it saves.
   constexpr size_t kFilesPerThread = 2048;
   constexpr size_t kChunk = 256;
@@ -103,6 +103,7 @@ std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count,
     for (size_t i = 0; i < count; ++i) {
       name(i, relative);
       stamps[i] = stamp(relative);
+      if (seen) seen(i, stamps[i]);
     }
     return stamps;
   }
@@ -120,6 +121,7 @@ std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count,
         native.resize(writeGbkAsUtf8(rel, native.data()));
         struct stat st {};
         stamps[i] = ::fstatat(fd_, native.c_str(), &st, 0) == 0 ? stampOf(st) : std::nullopt;
+        if (seen) seen(i, stamps[i]);
       }
       done[c] = 1;
     }
@@ -160,6 +162,7 @@ std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count,
     for (size_t i = c * kChunk; i < end; ++i) {
       name(i, relative);
       stamps[i] = stamp(relative);
+      if (seen) seen(i, stamps[i]);
     }
   }
   return stamps;

@@ -51,9 +51,12 @@ class FolderStamps {
   // walks of different files do not wait for each other: a long list is
   // looked at on as many threads as the machine has (at most four), a
   // short one on the calling thread. name(i, out) sets out to the i-th
-  // relative name; it runs on those threads, so it must only read.
+  // relative name; it runs on those threads, so it must only read. So does
+  // seen(i, stamp), when given: it is called with every stamp as it is taken.
   using NameOf = std::function<void(size_t i, std::string& out)>;
-  std::vector<std::optional<FileStamp>> stampMany(size_t count, const NameOf& name) const;
+  using Seen = std::function<void(size_t i, const std::optional<FileStamp>& stamp)>;
+  std::vector<std::optional<FileStamp>> stampMany(size_t count, const NameOf& name,
+                                                  const Seen& seen = {}) const;
 
  private:
   std::string folder_;

@@ -117,6 +117,27 @@ std::vector<std::optional<FileStamp>> RequiredCache::pageStamps(size_t count,
                          [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); });
 }
 
+RequiredCache::PagesLooked RequiredCache::lookForRequirer(size_t count, const CodeOf& codeOf,
+                                                          std::string_view id) const {
+  PagesLooked looked;
+  looked.kept.assign(count, Kept::None);
+  const FolderStamps pages(contentFolder_);
+  // The entries are only read here, and nothing changes them until the
+  // look is over; each thread writes only the places of its own pages.
+  looked.stamps = pages.stampMany(
+      count, [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); },
+      [&](size_t i, const std::optional<FileStamp>& stamp) {
+        if (!stamp) return;
+        const auto it = entries_.find(codeOf(i));
+        if (it == entries_.end() || !(it->second.stamp == *stamp)) return;
+        const std::vector<page::RequiredItem>& needs = it->second.needs.items;
+        const bool needed = std::any_of(needs.begin(), needs.end(),
+                                        [id](const page::RequiredItem& n) { return n.id == id; });
+        looked.kept[i] = needed ? Kept::Requires : Kept::RequiresNot;
+      });
+  return looked;
+}
+
 bool RequiredCache::load() {
   // The look before the read: should the file change between the two, it
   // no longer matches and the next check loads it again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,18 @@ class RequiredCache {
   // looked at now, all at once: what requirementsOf takes for each.
   using CodeOf = std::function<const std::string&(size_t i)>;
   std::vector<std::optional<FileStamp>> pageStamps(size_t count, const CodeOf& codeOf) const;
+
+  // The same for a search for the MODs that require one item (id), which
+  // also asks, on the threads that look at the pages, what the answer kept
+  // for each page says: kept[i] is None when there is no answer for a page
+  // of that size and time (requirementsOf must give it), otherwise whether
+  // the page requires the item.
+  enum class Kept : uint8_t { None, Requires, RequiresNot };
+  struct PagesLooked {
+    std::vector<std::optional<FileStamp>> stamps;
+    std::vector<Kept> kept;
+  };
+  PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id) const;
 
   // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
   // requires: from the cache while the page is unchanged, otherwise read

@@ -217,7 +217,9 @@ void findRequiring(ListWindowContext& w, int current) {
   list.clearHighlights();
   const std::shared_ptr<RequiredCache> held = requiredCache(main);
   RequiredCache& cache = *held;
-  const std::vector<std::optional<FileStamp>> stamps = pageStamps(cache, items);
+  const RequiredCache::PagesLooked looked = cache.lookForRequirer(
+      items.size(), [&items](size_t i) -> const std::string& { return items[i].code; },
+      wanted.code);
 
   std::string report;
   std::vector<const Item*> unknown;
@@ -230,14 +232,19 @@ void findRequiring(ListWindowContext& w, int current) {
       stopped = true;
       break;
     }
-    const page::Requirements* needs = cache.requirementsOf(item.code, stamps[i]);
-    if (!needs) {
-      unknown.push_back(&item);
-      continue;
+    // Most pages are answered by the look ahead; the others are read now.
+    const RequiredCache::Kept kept = looked.kept[i];
+    if (kept == RequiredCache::Kept::RequiresNot) continue;
+    if (kept == RequiredCache::Kept::None) {
+      const page::Requirements* needs = cache.requirementsOf(item.code, looked.stamps[i]);
+      if (!needs) {
+        unknown.push_back(&item);
+        continue;
+      }
+      bool needed = false;
+      for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
+      if (!needed) continue;
     }
-    bool needed = false;
-    for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
-    if (!needed) continue;
     ++found;
     hits.push_back(&item);
     report += "\r\n" + describe(list, item);
