@@ -46,6 +46,17 @@ class FolderStamps {
   FolderStamps(const FolderStamps&) = delete;
   FolderStamps& operator=(const FolderStamps&) = delete;
   std::optional<FileStamp> stamp(std::string_view relative) const;
+  // The stamps of many files, one per name and in the same order, each what
+  // stamp() gives. Most of a look is the system walking the path, and the
+  // walks of different files do not wait for each other: a long list is
+  // looked at on as many threads as the machine has (at most four), a
+  // short one on the calling thread. name(i, out) sets out to the i-th
+  // relative name; it runs on those threads, so it must only read. So does
+  // seen(i, stamp), when given: it is called with every stamp as it is taken.
+  using NameOf = std::function<void(size_t i, std::string& out)>;
+  using Seen = std::function<void(size_t i, const std::optional<FileStamp>& stamp)>;
+  std::vector<std::optional<FileStamp>> stampMany(size_t count, const NameOf& name,
+                                                  const Seen& seen = {}) const;
 
  private:
   std::string folder_;

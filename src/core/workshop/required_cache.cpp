@@ -95,14 +95,53 @@ std::string RequiredCache::fileIn(std::string_view runDir) {
 }
 
 RequiredCache::RequiredCache(std::string path, std::string_view contentFolder, Clock now)
-    : path_(std::move(path)),
-      contentFolder_(contentFolder),
-      pages_(contentFolder),
-      now_(std::move(now)) {
+    : path_(std::move(path)), contentFolder_(contentFolder), now_(std::move(now)) {
   if (!load()) entries_.clear();
 }
 
+bool RequiredCache::isCurrent(std::string_view path, std::string_view contentFolder) const {
+  return path == path_ && contentFolder == contentFolder_ && fileStamp(path_) == fileStamp_;
+}
+
+void RequiredCache::pageName(const std::string& code, std::string& out) {
+  constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+  out.assign(code).append(1, sep).append(code).append(".info.txt");
+}
+
+std::vector<std::optional<FileStamp>> RequiredCache::pageStamps(size_t count,
+                                                                const CodeOf& codeOf) const {
+  // The folder opened afresh for every check: it may have been replaced
+  // since the last one.
+  const FolderStamps pages(contentFolder_);
+  return pages.stampMany(count,
+                         [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); });
+}
+
+RequiredCache::PagesLooked RequiredCache::lookForRequirer(size_t count, const CodeOf& codeOf,
+                                                          std::string_view id) const {
+  PagesLooked looked;
+  looked.kept.assign(count, Kept::None);
+  const FolderStamps pages(contentFolder_);
+  // The entries are only read here, and nothing changes them until the
+  // look is over; each thread writes only the places of its own pages.
+  looked.stamps = pages.stampMany(
+      count, [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); },
+      [&](size_t i, const std::optional<FileStamp>& stamp) {
+        if (!stamp) return;
+        const auto it = entries_.find(codeOf(i));
+        if (it == entries_.end() || !(it->second.stamp == *stamp)) return;
+        const std::vector<page::RequiredItem>& needs = it->second.needs.items;
+        const bool needed = std::any_of(needs.begin(), needs.end(),
+                                        [id](const page::RequiredItem& n) { return n.id == id; });
+        looked.kept[i] = needed ? Kept::Requires : Kept::RequiresNot;
+      });
+  return looked;
+}
+
 bool RequiredCache::load() {
+  // The look before the read: should the file change between the two, it
+  // no longer matches and the next check loads it again.
+  fileStamp_ = fileStamp(path_);
   std::string bytes;
   if (!readFile(path_, bytes, kMaxCacheBytes)) return false;
   // The last line gives the number of entries: room for them at once.
@@ -140,14 +179,18 @@ bool RequiredCache::load() {
 }
 
 const page::Requirements* RequiredCache::requirementsOf(const std::string& code) {
-  constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-  relative_.assign(code).append(1, sep).append(code).append(".info.txt");
-  const std::optional<FileStamp> stamp = pages_.stamp(relative_);
+  pageName(code, relative_);
+  return requirementsOf(code, fileStamp(joinPath(contentFolder_, relative_)));
+}
+
+const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
+                                                        const std::optional<FileStamp>& stamp) {
   const auto it = entries_.find(code);
   if (stamp && it != entries_.end() && it->second.stamp == *stamp) return &it->second.needs;
   // The look at the file came before the read: should the page change
   // between the two, the entry names the older size and time and the next
   // check reads the page again.
+  pageName(code, relative_);
   if (!stamp || !readFile(joinPath(contentFolder_, relative_), page_, page::kMaxPageBytes)) {
     if (it != entries_.end()) {
       entries_.erase(it);
@@ -200,6 +243,7 @@ bool RequiredCache::save() {
   }
   out += "E\t" + std::to_string(entries_.size()) + '\n';
   if (!writeFileAtomic(path_, out)) return false;
+  fileStamp_ = fileStamp(path_);
   dirty_ = false;
   return true;
 }

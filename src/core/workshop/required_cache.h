@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -27,12 +31,37 @@ class RequiredCache {
   // pages are those of the MOD folders in the content folder.
   RequiredCache(std::string path, std::string_view contentFolder, Clock now = systemNow);
 
+  // Whether this cache may answer another check as it stands: the same file
+  // and content folder, and the file as this cache last read or wrote it
+  // (another run of the program may have written it since).
+  bool isCurrent(std::string_view path, std::string_view contentFolder) const;
+
+  // The stamps of the pages of many MODs (codeOf(i) is the i-th WorkshopId),
+  // looked at now, all at once: what requirementsOf takes for each.
+  using CodeOf = std::function<const std::string&(size_t i)>;
+  std::vector<std::optional<FileStamp>> pageStamps(size_t count, const CodeOf& codeOf) const;
+
+  // The same for a search for the MODs that require one item (id), which
+  // also asks, on the threads that look at the pages, what the answer kept
+  // for each page says: kept[i] is None when there is no answer for a page
+  // of that size and time (requirementsOf must give it), otherwise whether
+  // the page requires the item.
+  enum class Kept : uint8_t { None, Requires, RequiresNot };
+  struct PagesLooked {
+    std::vector<std::optional<FileStamp>> stamps;
+    std::vector<Kept> kept;
+  };
+  PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id) const;
+
   // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
   // requires: from the cache while the page is unchanged, otherwise read
   // and cut (and kept). nullptr when the page is missing, is not a regular
   // file or cannot be read: its needs are then unknown. The answer stays
   // valid until the next call.
   const page::Requirements* requirementsOf(const std::string& code);
+  // The same with the page's stamp looked at beforehand (pageStamps).
+  const page::Requirements* requirementsOf(const std::string& code,
+                                           const std::optional<FileStamp>& stamp);
 
   // Writes the file when something changed since it was loaded; false when
   // it could not be written.
@@ -47,10 +76,12 @@ class RequiredCache {
     page::Requirements needs;
   };
   bool load();
+  // The page's name in the content folder: code/code.info.txt.
+  static void pageName(const std::string& code, std::string& out);
 
   std::string path_;
   std::string contentFolder_;
-  FolderStamps pages_;
+  std::optional<FileStamp> fileStamp_;  // the file as last read or written
   Clock now_;
   std::unordered_map<std::string, Entry> entries_;
   bool dirty_ = false;

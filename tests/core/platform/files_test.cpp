@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -188,6 +191,47 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeIsNeverWaitedOn) {
   EXPECT_TRUE(copyFileSynced(dir.file("page.txt"), dir.file("copy")));
   EXPECT_TRUE(readFile(dir.file("copy"), head));
   EXPECT_EQ(head, "content");
+}
+
+// Many files stamped at once, on several threads for a long list: every
+// name gets what one look at it alone gives, in its own place. The files
+// have sizes of their own, so an answer put in another name's place shows.
+TEST(FolderStamps, ManyAtOnceGiveWhatOneByOneGives) {
+  test::TempDir dir;
+  constexpr int kFiles = 300;
+  std::vector<std::string> names;
+  for (int k = 0; k < kFiles; ++k) {
+    names.push_back(std::to_string(k) + "/" + std::to_string(k) + ".info.txt");
+    std::filesystem::create_directory(dir.path() / std::to_string(k));
+    dir.write(names.back(), std::string(static_cast<size_t>(k), 'x'));
+  }
+  dir.write("中文/页.txt", "named in GBK");
+  names.push_back(G("中文/页.txt"));
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_TRUE(test::makePipe(dir.path() / "pipe"));
+  std::filesystem::create_symlink(dir.path() / "7" / "7.info.txt", dir.path() / "link");
+  for (const char* other : {"missing.txt", "folder", "pipe", "link", "1/1.info.txt/x"})
+    names.emplace_back(other);
+
+  const FolderStamps stamps(dir.str());
+  const FolderStamps nowhere(dir.file("missing"));
+  for (const size_t count : {size_t{0}, size_t{7}, size_t{9999}}) {
+    // Every name many times over, spread so that no two neighbours repeat.
+    std::vector<std::string> list;
+    for (size_t i = 0; i < count; ++i) list.push_back(names[(i * 7919) % names.size()]);
+    const auto nameOf = [&list](size_t i, std::string& out) { out = list[i]; };
+    const std::vector<std::optional<FileStamp>> many = stamps.stampMany(count, nameOf);
+    ASSERT_EQ(many.size(), count);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(many[i], stamps.stamp(list[i])) << list[i];
+    for (const std::optional<FileStamp>& s : nowhere.stampMany(count, nameOf))
+      ASSERT_FALSE(s.has_value());
+  }
+  // What the table above rests on: the kinds of files answer as they should.
+  EXPECT_EQ(stamps.stamp(names[5])->size, 5);
+  EXPECT_EQ(stamps.stamp("link"), stamps.stamp(names[7]));
+  for (const char* none : {"missing.txt", "folder", "pipe", "1/1.info.txt/x"})
+    EXPECT_FALSE(stamps.stamp(none).has_value()) << none;
+  EXPECT_EQ(stamps.stamp(G("中文/页.txt"))->size, 12);
 }
 
 }  // namespace

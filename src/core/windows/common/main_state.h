@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,8 @@ class MainPort : public ListWindowPort {
   virtual void closeOtherWindows() {}
 };
 
+class RequiredCache;
+
 // Everything a main-window operation works on.
 struct MainContext {
   MainState& state;
@@ -124,6 +127,9 @@ struct MainContext {
   std::chrono::milliseconds indexLockWait{5000};
   // Runs on every index an operation opens (tests make a full disk there).
   std::function<void(IndexStore&)> storeOpened;
+  // What the stored pages require, as the last check of either list left
+  // it: the next check loads the cache file again only when it changed.
+  std::shared_ptr<RequiredCache> requiredCache;
 
   // MainWindow as a list window.
   ListWindowContext listWindow() { return {state, port, *this}; }

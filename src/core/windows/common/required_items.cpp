@@ -1,5 +1,7 @@
 #include "windows/common/required_items.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,7 +31,8 @@ bool pump(ListWindowContext& w, const std::string& working, const Item& item) {
   static const std::string kFolder = gbk("，目录名：");
   if (w.state.progress) {
     w.port.processEvents(1);
-    w.state.statusText = working + item.seq + kFolder + item.code;
+    // Written over the last item's text: no new string per item.
+    w.state.statusText.assign(working).append(item.seq).append(kFolder).append(item.code);
   }
   return !w.stopRequested();
 }
@@ -92,9 +95,29 @@ void highlightHits(ListWindowContext& w, const std::vector<const Item*>& hits) {
 
 std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
   std::vector<Item> items;
+  items.reserve(static_cast<size_t>(list.rowCount()));
   for (int r = 0; r < list.rowCount(); ++r)
     if (!markedOnly || list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r});
   return items;
+}
+
+// The cache beside the index as the last check left it, while its file has
+// not changed since; otherwise loaded afresh. The caller holds on to it, so
+// a check started meanwhile (while events are processed) that loads another
+// leaves this one whole.
+std::shared_ptr<RequiredCache> requiredCache(MainContext& main) {
+  const std::string file = RequiredCache::fileIn(main.runDir);
+  if (!main.requiredCache || !main.requiredCache->isCurrent(file, main.state.contentFolder))
+    main.requiredCache = std::make_shared<RequiredCache>(file, main.state.contentFolder);
+  return main.requiredCache;
+}
+
+// Every item's page looked at once, up front, on several threads: the loop
+// over the items then only walks the answers.
+std::vector<std::optional<FileStamp>> pageStamps(const RequiredCache& cache,
+                                                 const std::vector<Item>& items) {
+  return cache.pageStamps(items.size(),
+                          [&items](size_t i) -> const std::string& { return items[i].code; });
 }
 
 void checkMissing(ListWindowContext& w) {
@@ -117,7 +140,9 @@ void checkMissing(ListWindowContext& w) {
   }
   main.port.lockMainControls();
   list.clearHighlights();
-  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
+  const std::shared_ptr<RequiredCache> held = requiredCache(main);
+  RequiredCache& cache = *held;
+  const std::vector<std::optional<FileStamp>> stamps = pageStamps(cache, items);
 
   // Whether the content folder has a folder of that name, asked once per id.
   std::unordered_map<std::string, bool> present;
@@ -133,13 +158,14 @@ void checkMissing(ListWindowContext& w) {
   long long checked = 0, missingMods = 0;
   std::vector<const Item*> hits;
   bool stopped = false;
-  for (const Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
     if (!pump(w, kWorking, item)) {
       stopped = true;
       break;
     }
     ++checked;
-    const page::Requirements* needs = cache.requirementsOf(item.code);
+    const page::Requirements* needs = cache.requirementsOf(item.code, stamps[i]);
     if (!needs) {
       unknown.push_back(&item);
       continue;
@@ -189,26 +215,36 @@ void findRequiring(ListWindowContext& w, int current) {
   const std::vector<Item> items = rowsOf(list, false);
   main.port.lockMainControls();
   list.clearHighlights();
-  RequiredCache cache(RequiredCache::fileIn(main.runDir), main.state.contentFolder);
+  const std::shared_ptr<RequiredCache> held = requiredCache(main);
+  RequiredCache& cache = *held;
+  const RequiredCache::PagesLooked looked = cache.lookForRequirer(
+      items.size(), [&items](size_t i) -> const std::string& { return items[i].code; },
+      wanted.code);
 
   std::string report;
   std::vector<const Item*> unknown;
   long long found = 0;
   std::vector<const Item*> hits;
   bool stopped = false;
-  for (const Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
     if (!pump(w, kWorking, item)) {
       stopped = true;
       break;
     }
-    const page::Requirements* needs = cache.requirementsOf(item.code);
-    if (!needs) {
-      unknown.push_back(&item);
-      continue;
+    // Most pages are answered by the look ahead; the others are read now.
+    const RequiredCache::Kept kept = looked.kept[i];
+    if (kept == RequiredCache::Kept::RequiresNot) continue;
+    if (kept == RequiredCache::Kept::None) {
+      const page::Requirements* needs = cache.requirementsOf(item.code, looked.stamps[i]);
+      if (!needs) {
+        unknown.push_back(&item);
+        continue;
+      }
+      bool needed = false;
+      for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
+      if (!needed) continue;
     }
-    bool needed = false;
-    for (const page::RequiredItem& need : needs->items) needed = needed || need.id == wanted.code;
-    if (!needed) continue;
     ++found;
     hits.push_back(&item);
     report += "\r\n" + describe(list, item);

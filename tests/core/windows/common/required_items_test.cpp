@@ -228,6 +228,59 @@ TEST(FindItemsRequiring, EditWindowFindsInItsOwnList) {
   EXPECT_TRUE(f.state.log.empty());
 }
 
+// A search answered from the kept answers says what the first one, which
+// read every page, said; a page changed since is read again.
+TEST(FindItemsRequiring, ASearchFromTheCacheAnswersAsTheFirst) {
+  RequiredFixture f;
+  sixMods(f);
+  f.rows({{"2001", "Needed"}});  // row 6
+  f.state.progress = false;
+  findItemsRequiring(f.ctx.listWindow(), 6);
+  const std::string first = f.state.log;
+  ASSERT_EQ(f.highlighted(), (std::vector<int>{0, 1}));
+  f.state.list.setHighlighted(4, true);
+  findItemsRequiring(f.ctx.listWindow(), 6);
+  EXPECT_EQ(f.state.log, first + first);
+  EXPECT_EQ(f.highlighted(), (std::vector<int>{0, 1}));
+
+  // 1002 no longer needs it, 1006 now does.
+  f.page("1002", pageWith(containerOf(itemLink("3001", "Harmony"))),
+         systemNow() - std::chrono::minutes(30));
+  f.page("1006", pageWith(containerOf(itemLink("2001", "Present"))),
+         systemNow() - std::chrono::minutes(30));
+  findItemsRequiring(f.ctx.listWindow(), 6);
+  EXPECT_EQ(f.highlighted(), (std::vector<int>{0, 5}));
+  EXPECT_NE(f.state.log.rfind(G("已查找到MOD个数：2\r\n序号：1，编码：1001，名称：Alpha"
+                                "\r\n序号：6，编码：1006，名称：Zeta")),
+            std::string::npos);
+}
+
+// The cache outlives a check; the content folder does not. A folder moved
+// away and another put in its place between two checks is the one the
+// second check reads, page for page.
+TEST(FindItemsRequiring, ASecondCheckReadsTheContentFolderNowInPlace) {
+  RequiredFixture f;
+  sixMods(f);
+  f.state.progress = false;
+  const std::filesystem::path content = f.dir.path() / "content";
+  std::filesystem::create_directory(content);
+  for (const char* code : {"1001", "1002", "1003", "1005", "1006"})
+    std::filesystem::rename(f.dir.path() / code, content / code);
+  f.state.contentFolder = joinPath(f.dir.str(), "content");
+  findItemsRequiring(f.ctx.listWindow(), 2);  // 1003: nobody needs it
+  ASSERT_TRUE(f.highlighted().empty());
+
+  std::filesystem::rename(content, f.dir.path() / "content.old");
+  std::filesystem::create_directories(content / "1005");
+  const std::string page = pageWith(containerOf(itemLink("1003", "Gamma")));
+  f.dir.write("content/1005/1005.info.txt", page);
+  setLastWriteTime(joinPath(f.state.contentFolder, "1005/1005.info.txt"),
+                   systemNow() - std::chrono::hours(2));
+  findItemsRequiring(f.ctx.listWindow(), 2);
+  EXPECT_EQ(f.highlighted(), (std::vector<int>{4}));
+  EXPECT_NE(f.state.log.rfind(G("已查找到MOD个数：1\r\n序号：5，编码：1005")), std::string::npos);
+}
+
 // The cache on its own, over three MOD folders.
 struct CacheFixture {
   test::TempDir dir;
