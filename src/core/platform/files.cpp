@@ -313,7 +313,8 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 // goes on writing. A file is reopened by its temporary name: the caller
 // has closed it, and no descriptor waits in the queue.
 struct FileBatch::SyncJob {
-  fs::path temporary;
+  fs::path temporary;  // or the folder to clear of stale temporary files
+  bool sweep = false;
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
 };
 
@@ -331,9 +332,13 @@ class FileBatch::Syncer {
     for (std::thread& t : threads_) t.join();
   }
 
-  std::shared_ptr<SyncJob> start(const fs::path& temporary) {
+  // Starts syncing a written file, or with sweep clearing a folder of
+  // stale temporary files.
+  std::shared_ptr<SyncJob> start(const fs::path& path, bool sweep = false) {
     auto job = std::make_shared<SyncJob>();
-    job->temporary = temporary;
+    job->temporary = path;
+    job->sweep = sweep;
+    bool here = false;
     {
       const std::lock_guard lock(m_);
       queue_.push_back(job);
@@ -341,10 +346,16 @@ class FileBatch::Syncer {
         try {
           threads_.emplace_back([this] { run(); });
         } catch (const std::system_error&) {
-          // The threads there are take it; with none, it is synced when
-          // waited for.
+          // The threads there are take it; with none, a file is synced
+          // when waited for and a folder cleared below.
         }
       }
+      here = threads_.empty() && sweep;
+      if (here) queue_.pop_back();
+    }
+    if (here) {
+      runJob(*job);
+      return job;
     }
     work_.notify_one();
     return job;
@@ -393,11 +404,19 @@ class FileBatch::Syncer {
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
       lock.unlock();
-      const bool ok = sync(job->temporary);
+      const bool ok = runJob(*job);
       lock.lock();
       job->state = ok ? SyncJob::Synced : SyncJob::Failed;
       done_.notify_all();
     }
+  }
+
+  // A stale temporary file is never one of this process's, so clearing a
+  // folder can go on beside the files being written in it.
+  static bool runJob(const SyncJob& job) {
+    if (!job.sweep) return sync(job.temporary);
+    removeStale(job.temporary, nullptr);
+    return true;
   }
 
   std::mutex m_;
@@ -446,7 +465,7 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
 void FileBatch::tidy(std::string_view folder) {
   if (!tidied_.empty() && tidied_ == folder) return;
   tidied_ = folder;
-  removeStaleTemporaries(folder);
+  syncer_->start(nativePath(folder), true);
 }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
