@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "platform/collate.h"
@@ -14,8 +15,11 @@ namespace qlx {
 namespace {
 
 // Columns with this many different texts have their collation keys made
-// on two threads: making them is most of a sort's time.
-constexpr size_t kGroupsForTwoThreads = 8192;
+// on several threads, one per processor up to kMaxKeyThreads: making them
+// is most of a sort's time. Shorter columns take longer to share out than
+// to make on one thread.
+constexpr size_t kGroupsForThreads = 8192;
+constexpr unsigned kMaxKeyThreads = 4;
 
 // Cells lie scattered over the heap, so walking a column waits on memory
 // at every row; asking for the cells some rows ahead hides most of it. The
@@ -87,25 +91,37 @@ void groupTexts(const ListState& list, int column, TextGroups& g) {
   }
 }
 
-ColumnKeys textKeys(const ListState& list, int column) {
+unsigned keyThreads(size_t groups) {
+  if (groups < kGroupsForThreads) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
+}
+
+ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
   // Kept between sorts: on this machine's first touch every page of a new
   // allocation costs as much as a few hundred keys.
-  // (A reference, so that the helper below reaches this thread's groups
-  // rather than a thread_local of its own.)
+  // (A reference, so that the helpers below reach this thread's groups
+  // rather than a thread_local of their own.)
   thread_local TextGroups groupsKept;
   TextGroups& g = groupsKept;
   groupTexts(list, column, g);
   const size_t groups = g.distinct.size();
-  // The groups' keys in chunks that this thread and a helper take in turn
-  // until none is left, each into a buffer of its own: on a busy machine a
-  // helper that gets no processor soon leaves its share to this thread
-  // instead of holding it up.
+  // The groups' keys in chunks that this thread and its helpers take in
+  // turn until none is left, each thread with a collator and a buffer of
+  // its own: on a busy machine a helper that gets no processor soon leaves
+  // its share to the others instead of holding them up.
   constexpr size_t kChunk = 1024;
-  constexpr uint8_t kNobody = 0, kThisThread = 1, kHelper = 2;
   const size_t chunks = (groups + kChunk - 1) / kChunk;
+  if (threads == 0) threads = keyThreads(groups);
+  constexpr size_t kMostThreads = 64;  // madeBy holds a thread's number in a byte
+  threads = static_cast<unsigned>(
+      std::clamp<size_t>(threads, 1, std::min(kMostThreads, std::max<size_t>(chunks, 1))));
+  // madeBy[c]: the thread that made chunk c, plus one; 0 while nobody has.
+  // Each chunk is written by the one thread that took it, and read once all
+  // are joined.
+  constexpr uint8_t kNobody = 0;
   std::vector<ColumnKeys::Span> spans(groups);
   std::vector<uint8_t> madeBy(chunks, kNobody);
-  std::string mine, theirs;
+  std::vector<std::string> buffers(threads);
   std::atomic<size_t> next{0};
   auto make = [&](size_t c, CollationKeyMaker& maker, std::string& bytes) {
     const size_t last = std::min(groups, (c + 1) * kChunk);
@@ -117,54 +133,62 @@ ColumnKeys textKeys(const ListState& list, int column) {
       spans[d] = {offset, maker.append(list.cell(g.distinct[d], column), bytes)};
     }
   };
-  auto work = [&](std::string& bytes, uint8_t who) {
+  auto work = [&](unsigned who) {
     CollationKeyMaker maker;
-    bytes.reserve(groups * 32 / (who == kThisThread ? 1 : 2));
+    std::string& bytes = buffers[who];
+    bytes.reserve(groups * 32 / threads);
     for (size_t c = next++; c < chunks; c = next++) {
       make(c, maker, bytes);
-      madeBy[c] = who;
+      madeBy[c] = static_cast<uint8_t>(who + 1);
     }
   };
-  std::thread helper;
-  if (groups >= kGroupsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+  std::vector<std::thread> helpers;
+  for (unsigned who = 1; who < threads; ++who) {
     try {
-      helper = std::thread([&] {
+      helpers.emplace_back([&work, who] {
         try {
-          work(theirs, kHelper);
+          work(who);
         } catch (const std::exception&) {
           // The chunk it was making is made again below.
         }
       });
     } catch (const std::system_error&) {
-      // No thread to be had: everything on this thread.
+      break;  // no more threads to be had: the others share the work
     }
   }
   {
     // Joined however this thread's share ends.
     struct Joiner {
-      std::thread& t;
+      std::vector<std::thread>& ts;
       ~Joiner() {
-        if (t.joinable()) t.join();
+        for (std::thread& t : ts)
+          if (t.joinable()) t.join();
       }
-    } joiner{helper};
-    work(mine, kThisThread);
+    } joiner{helpers};
+    work(0);
   }
   CollationKeyMaker maker;
   for (size_t c = 0; c < chunks; ++c) {
     if (madeBy[c] != kNobody) continue;
-    make(c, maker, mine);
-    madeBy[c] = kThisThread;
+    make(c, maker, buffers[0]);
+    madeBy[c] = 1;
   }
-  // The two buffers end to end, and every row pointed at its group's key.
+  // The buffers end to end, and every row pointed at its group's key.
+  std::vector<size_t> shift(threads, 0);
+  size_t total = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    shift[t] = total;
+    total += buffers[t].size();
+  }
   ColumnKeys keys;
-  keys.bytes = std::move(mine);
-  const size_t shift = keys.bytes.size();
-  keys.bytes += theirs;
+  keys.bytes = std::move(buffers[0]);
+  keys.bytes.reserve(total);
+  for (unsigned t = 1; t < threads; ++t) keys.bytes += buffers[t];
   keys.rows.resize(g.of.size());
   for (size_t r = 0; r < g.of.size(); ++r) {
     const size_t d = g.of[r];
     ColumnKeys::Span s = spans[d];
-    if (madeBy[d / kChunk] == kHelper) s.offset += shift;
+    s.offset += shift[madeBy[d / kChunk] - 1];
     keys.rows[r] = s;
   }
   return keys;
@@ -203,8 +227,8 @@ inline int compareEntries(const Entry& a, const Entry& b) {
 
 }  // namespace
 
-ColumnKeys columnKeys(const ListState& list, int column, KeyType type) {
-  if (type == KeyType::Text) return textKeys(list, column);
+ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned threads) {
+  if (type == KeyType::Text) return textKeys(list, column, threads);
   const int n = list.rowCount();
   ColumnKeys keys;
   keys.fixedSize = true;

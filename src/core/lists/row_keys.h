@@ -31,8 +31,10 @@ struct ColumnKeys {
 
 // The keys of a column: collation keys for text; for numbers and dates
 // their value in 8 bytes, most significant first, the sign bit flipped so
-// that negative values come first.
-ColumnKeys columnKeys(const ListState& list, int column, KeyType type);
+// that negative values come first. Collation keys are made on `threads`
+// threads (0: one for a short column, else one per processor up to four);
+// the keys are the same however many make them.
+ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned threads = 0);
 
 // Several columns' keys packed into one key per row, the first column the
 // most important. A text key is followed by a zero byte, which sorts below

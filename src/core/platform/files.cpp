@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <sys/stat.h>
 #include <system_error>
@@ -385,6 +387,129 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   return ok;
 }
 
+// Syncs written files on a few threads, so that the disk works on several
+// at once (it joins their syncs into one journal commit) while the caller
+// goes on writing. A file is reopened by its temporary name: the caller
+// has closed it, and no descriptor waits in the queue.
+struct FileBatch::SyncJob {
+  fs::path temporary;  // or the folder to clear of stale temporary files
+  bool sweep = false;
+  enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
+};
+
+class FileBatch::Syncer {
+ public:
+  Syncer() = default;
+  Syncer(const Syncer&) = delete;
+  Syncer& operator=(const Syncer&) = delete;
+  ~Syncer() {
+    {
+      const std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Starts syncing a written file, or with sweep clearing a folder of
+  // stale temporary files.
+  std::shared_ptr<SyncJob> start(const fs::path& path, bool sweep = false) {
+    auto job = std::make_shared<SyncJob>();
+    job->temporary = path;
+    job->sweep = sweep;
+    bool here = false;
+    {
+      const std::lock_guard lock(m_);
+      queue_.push_back(job);
+      if (queue_.size() > idle_ && threads_.size() < kThreads) {
+        try {
+          threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+          // The threads there are take it; with none, a file is synced
+          // when waited for and a folder cleared below.
+        }
+      }
+      here = threads_.empty() && sweep;
+      if (here) queue_.pop_back();
+    }
+    if (here) {
+      runJob(*job);
+      return job;
+    }
+    work_.notify_one();
+    return job;
+  }
+
+  bool ended(const SyncJob& job) {
+    const std::lock_guard lock(m_);
+    return job.state != SyncJob::Waiting;
+  }
+
+  // Waits for the job's sync; true when the file is on the disk.
+  bool wait(const std::shared_ptr<SyncJob>& job) {
+    std::unique_lock lock(m_);
+    if (job->state == SyncJob::Waiting && threads_.empty()) {
+      // No thread could be started: synced here.
+      const auto queued = std::find(queue_.begin(), queue_.end(), job);
+      if (queued != queue_.end()) queue_.erase(queued);
+      lock.unlock();
+      const bool ok = sync(job->temporary);
+      lock.lock();
+      job->state = ok ? SyncJob::Synced : SyncJob::Failed;
+    }
+    done_.wait(lock, [&] { return job->state != SyncJob::Waiting; });
+    return job->state == SyncJob::Synced;
+  }
+
+ private:
+  // More threads than this gain little: the disk's journal commits are
+  // what they wait for.
+  static constexpr size_t kThreads = 8;
+
+  static bool sync(const fs::path& temporary) {
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+  }
+
+  void run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      ++idle_;
+      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;  // stopping, and nothing left
+      const std::shared_ptr<SyncJob> job = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      const bool ok = runJob(*job);
+      lock.lock();
+      job->state = ok ? SyncJob::Synced : SyncJob::Failed;
+      done_.notify_all();
+    }
+  }
+
+  // A stale temporary file is never one of this process's, so clearing a
+  // folder can go on beside the files being written in it.
+  static bool runJob(const SyncJob& job) {
+    if (!job.sweep) return sync(job.temporary);
+    removeStale(job.temporary, nullptr);
+    return true;
+  }
+
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::deque<std::shared_ptr<SyncJob>> queue_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+FileBatch::FileBatch() : syncer_(std::make_unique<Syncer>()) {}
+FileBatch::FileBatch(Events events)
+    : events_(std::move(events)), syncer_(std::make_unique<Syncer>()) {}
+
 FileBatch::~FileBatch() { commit(); }
 
 bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag) {
@@ -398,10 +523,8 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   }
   bool ok = writeAll(fd, bytes, p.target);
   int error = ok ? 0 : errno;
-  struct stat st {};
-  if (ok && ::fstat(fd, &st) == 0) p.device = static_cast<uint64_t>(st.st_dev);
-  // The disk starts on the bytes now, without waiting for them: the sync at
-  // commit then finds little left to do.
+  // The disk starts on the bytes now, without waiting for them: the sync
+  // then finds little left to do.
   if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -412,7 +535,8 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
     lastError_ = error;
     return false;
   }
-  if (pending_.empty()) oldest_ = std::chrono::steady_clock::now();
+  p.sync = syncer_->start(p.temporary);
+  p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;
 }
@@ -420,12 +544,17 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
 void FileBatch::tidy(std::string_view folder) {
   if (!tidied_.empty() && tidied_ == folder) return;
   tidied_ = folder;
-  removeStaleTemporaries(folder);
+  syncer_->start(nativePath(folder), true);
 }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
+  size_t ended = 0;
+  while (ended < pending_.size() && syncer_->ended(*pending_[ended].sync)) ++ended;
+  place(ended);
   if (pending_.empty()) return;
-  if (pending_.size() >= 1000 || std::chrono::steady_clock::now() - oldest_ >= maxWait) commit();
+  if (pending_.size() >= 1000 ||
+      std::chrono::steady_clock::now() - pending_.front().written >= maxWait)
+    commit();
 }
 
 void FileBatch::lose(const Pending& p) {
@@ -433,31 +562,14 @@ void FileBatch::lose(const Pending& p) {
   if (events_.lost) events_.lost(p.tag);
 }
 
-bool FileBatch::commit() {
-  if (pending_.empty()) return true;
-  std::vector<Pending> batch;
-  batch.swap(pending_);
-  // One sync per file system the files are on, rather than one per file:
-  // on the disk before any of them takes its real name.
-  // Where the file system cannot be synced as a whole (or says a write
-  // went wrong), each file is, and a file that cannot be is lost.
-  std::set<uint64_t> synced, unsynced;
-  for (const Pending& p : batch) {
-    if (synced.count(p.device) || unsynced.count(p.device)) continue;
-    const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    (ok ? synced : unsynced).insert(p.device);
-  }
+bool FileBatch::place(size_t count) {
   bool ok = true;
-  for (const Pending& p : batch) {
-    bool good = faultAt(WriteStep::Sync, p.target) == 0;
-    if (good && unsynced.count(p.device)) {
-      const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-      good = fd >= 0 && ::fsync(fd) == 0;
-      if (fd >= 0) ::close(fd);
-    }
-    if (good && renameInto(p.temporary, p.target)) {
+  for (; count > 0; --count) {
+    const Pending p = std::move(pending_.front());
+    pending_.pop_front();
+    // On the disk before it takes its real name.
+    const bool synced = syncer_->wait(p.sync) && faultAt(WriteStep::Sync, p.target) == 0;
+    if (synced && renameInto(p.temporary, p.target)) {
       if (events_.placed) events_.placed(p.tag);
       continue;
     }
@@ -466,6 +578,8 @@ bool FileBatch::commit() {
   }
   return ok;
 }
+
+bool FileBatch::commit() { return place(pending_.size()); }
 
 bool renameFile(std::string_view from, std::string_view to) {
   std::error_code ec;

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,11 +116,12 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes);
 bool removeFile(std::string_view path);
 
 // Files written whole, put under their real names in batches. Each file is
-// written under a temporary name beside its real one; commit() syncs the
-// file system once for all of them and then renames each over its real
-// name. The real name never holds half a file, and a crash loses at most the
-// files not yet committed (their temporary files stay behind until
-// removeStaleTemporaries clears the folder).
+// written under a temporary name beside its real one and synced to the disk
+// on a few threads of the batch's own while the caller goes on; commit()
+// waits for the syncs and renames each synced file over its real name, in
+// the order they were written. The real name never holds half a file, and a
+// crash loses at most the files not yet committed (their temporary files
+// stay behind until removeStaleTemporaries clears the folder).
 class FileBatch {
  public:
   // What became of the files written, by the tag each was written with:
@@ -128,8 +131,8 @@ class FileBatch {
   struct Events {
     std::function<void(size_t tag)> lost, placed;
   };
-  FileBatch() = default;
-  explicit FileBatch(Events events) : events_(std::move(events)) {}
+  FileBatch();
+  explicit FileBatch(Events events);
   ~FileBatch();  // commits
   FileBatch(const FileBatch&) = delete;
   FileBatch& operator=(const FileBatch&) = delete;
@@ -141,22 +144,30 @@ class FileBatch {
   // Removes the stale temporary files of a folder (removeStaleTemporaries),
   // once for a run of calls with the same folder.
   void tidy(std::string_view folder);
-  // Commits once the oldest file waits longer than maxWait or many wait.
+  // Puts the files whose syncs have ended in place, up to the first still
+  // being synced, without waiting; commits once the oldest file waits
+  // longer than maxWait or many wait.
   void commitIfDue(std::chrono::milliseconds maxWait = std::chrono::milliseconds(250));
   // False when a file was lost (see Events); the others are in place.
   bool commit();
   size_t pending() const { return pending_.size(); }
 
+  class Syncer;
+  struct SyncJob;
+
  private:
   struct Pending {
     std::filesystem::path temporary, target;
-    uint64_t device = 0;
+    std::shared_ptr<SyncJob> sync;
+    std::chrono::steady_clock::time_point written;
     size_t tag = 0;
   };
   void lose(const Pending& p);
+  // Renames the first `count` pending files, whose syncs have ended.
+  bool place(size_t count);
   Events events_;
-  std::vector<Pending> pending_;
-  std::chrono::steady_clock::time_point oldest_{};
+  std::unique_ptr<Syncer> syncer_;
+  std::deque<Pending> pending_;
   int lastError_ = 0;
   std::string tidied_;
 };

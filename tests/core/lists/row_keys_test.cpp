@@ -4,6 +4,7 @@
 #include <random>
 
 #include "lists/list_sort.h"
+#include "lists/row_keys.h"
 #include "platform/collate.h"
 #include "support/fakes.h"
 
@@ -226,6 +227,35 @@ TEST(KeySorts, LongListsSortAsShortOnes) {
   referenceSort(model, {{1, true, KeyType::Text}}, 6);
   sortByColumn(sort, list, 1, KeyType::Text);
   EXPECT_EQ(rowsOf(list), model);
+}
+
+// However many threads make a column's collation keys, every row gets the
+// same key bytes and the sort the same order; the work is shared out in
+// chunks, so the texts are many more than one chunk per thread, and some
+// repeat across chunks.
+TEST(KeySorts, KeysAreTheSameOnAnyNumberOfThreads) {
+  std::mt19937 rng(41);
+  Rows rows;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text =
+        i % 7 == 0 ? G("装备") : randomText(rng) + std::to_string(rng() % 30000);
+    rows.push_back({std::to_string(i + 1), text, "", "", "", ""});
+  }
+  const ListState list = listOf(rows);
+  const ColumnKeys one = columnKeys(list, 1, KeyType::Text, 1);
+  ASSERT_EQ(one.rowCount(), rows.size());
+  const std::vector<int> order = sortedOrder(one, true);
+  for (const unsigned threads : {2u, 3u, 5u, 0u}) {
+    const ColumnKeys many = columnKeys(list, 1, KeyType::Text, threads);
+    ASSERT_EQ(many.rowCount(), one.rowCount()) << threads << " threads";
+    for (size_t r = 0; r < one.rowCount(); ++r)
+      ASSERT_EQ(many.row(r), one.row(r)) << "row " << r << ", " << threads << " threads";
+    EXPECT_EQ(sortedOrder(many, true), order) << threads << " threads";
+  }
+  // And that order is the collator's.
+  referenceSort(rows, {{1, true, KeyType::Text}}, 6);
+  for (size_t i = 0; i < order.size(); ++i)
+    ASSERT_EQ(list.cell(order[i], 1), rows[i][1]) << "place " << i;
 }
 
 // The keys' byte order is the collator's order, for every kind of text.

@@ -116,6 +116,48 @@ TEST(FileBatch, AFailedStepLosesOnlyItsFileAndSaysWhich) {
   }
 }
 
+// The files of a batch are synced on threads of the batch's own while more
+// are written; none takes its real name before commitIfDue or commit puts it
+// there, and they take their names in the order they were written, each
+// once, whole, with no temporary file left behind.
+TEST(FileBatch, FilesTakeTheirNamesInTheOrderWrittenOnceSynced) {
+  test::TempDir dir;
+  constexpr size_t kFiles = 300;
+  auto name = [](size_t i) { return "f" + std::to_string(i) + ".txt"; };
+  auto content = [](size_t i) { return std::string(1000 + i, static_cast<char>('a' + i % 26)); };
+  for (size_t i = 0; i < kFiles; i += 2) dir.write(name(i), "old");
+  std::vector<size_t> placed, lost;
+  {
+    FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                      [&](size_t tag) { placed.push_back(tag); }});
+    for (size_t i = 0; i < kFiles; ++i) {
+      ASSERT_TRUE(files.write(dir.file(name(i)), content(i), i));
+      if (i == 40) {
+        // Nothing has been put in place yet: the old files are as they were.
+        std::string old;
+        ASSERT_TRUE(readFile(dir.file(name(0)), old));
+        EXPECT_EQ(old, "old");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / name(1)));
+      }
+      if (i % 50 == 49) files.commitIfDue(std::chrono::hours(1));
+    }
+    EXPECT_TRUE(files.commit());
+    EXPECT_EQ(files.pending(), 0u);
+  }
+  std::vector<size_t> all(kFiles);
+  for (size_t i = 0; i < kFiles; ++i) all[i] = i;
+  EXPECT_EQ(placed, all);
+  EXPECT_TRUE(lost.empty());
+  std::set<std::string> names;
+  for (size_t i = 0; i < kFiles; ++i) {
+    names.insert(name(i));
+    std::string bytes;
+    ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
+    EXPECT_EQ(bytes, content(i)) << name(i);
+  }
+  EXPECT_EQ(namesIn(dir.path()), names);
+}
+
 // A name that cannot be written as GBK and read back the same would stand
 // for another one ("?123"): it is kept apart, shown with \x escapes, never
 // listed as a name to reach a file by.
