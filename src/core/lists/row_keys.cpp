@@ -1,13 +1,12 @@
 #include "lists/row_keys.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <system_error>
+#include <memory>
 #include <thread>
 
+#include "platform/chunk_threads.h"
 #include "platform/collate.h"
 
 namespace qlx {
@@ -115,15 +114,22 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
   constexpr size_t kMostThreads = 64;  // madeBy holds a thread's number in a byte
   threads = static_cast<unsigned>(
       std::clamp<size_t>(threads, 1, std::min(kMostThreads, std::max<size_t>(chunks, 1))));
-  // madeBy[c]: the thread that made chunk c, plus one; 0 while nobody has.
+  // madeBy[c]: the thread whose buffer holds chunk c's keys, plus one.
   // Each chunk is written by the one thread that took it, and read once all
   // are joined.
-  constexpr uint8_t kNobody = 0;
   std::vector<ColumnKeys::Span> spans(groups);
-  std::vector<uint8_t> madeBy(chunks, kNobody);
+  std::vector<uint8_t> madeBy(chunks, 0);
   std::vector<std::string> buffers(threads);
-  std::atomic<size_t> next{0};
-  auto make = [&](size_t c, CollationKeyMaker& maker, std::string& bytes) {
+  // A collator of its own for each thread, made by that thread when it
+  // takes its first chunk.
+  std::vector<std::unique_ptr<CollationKeyMaker>> makers(threads);
+  runChunks(chunks, threads, [&](unsigned who, size_t c) {
+    std::string& bytes = buffers[who];
+    if (!makers[who]) {
+      makers[who] = std::make_unique<CollationKeyMaker>();
+      bytes.reserve(groups * 32 / threads);
+    }
+    CollationKeyMaker& maker = *makers[who];
     const size_t last = std::min(groups, (c + 1) * kChunk);
     for (size_t d = c * kChunk; d < last; ++d) {
       if (d + kAheadCell < last) __builtin_prefetch(&list.cell(g.distinct[d + kAheadCell], column));
@@ -132,47 +138,8 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
       const size_t offset = bytes.size();
       spans[d] = {offset, maker.append(list.cell(g.distinct[d], column), bytes)};
     }
-  };
-  auto work = [&](unsigned who) {
-    CollationKeyMaker maker;
-    std::string& bytes = buffers[who];
-    bytes.reserve(groups * 32 / threads);
-    for (size_t c = next++; c < chunks; c = next++) {
-      make(c, maker, bytes);
-      madeBy[c] = static_cast<uint8_t>(who + 1);
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned who = 1; who < threads; ++who) {
-    try {
-      helpers.emplace_back([&work, who] {
-        try {
-          work(who);
-        } catch (const std::exception&) {
-          // The chunk it was making is made again below.
-        }
-      });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the work
-    }
-  }
-  {
-    // Joined however this thread's share ends.
-    struct Joiner {
-      std::vector<std::thread>& ts;
-      ~Joiner() {
-        for (std::thread& t : ts)
-          if (t.joinable()) t.join();
-      }
-    } joiner{helpers};
-    work(0);
-  }
-  CollationKeyMaker maker;
-  for (size_t c = 0; c < chunks; ++c) {
-    if (madeBy[c] != kNobody) continue;
-    make(c, maker, buffers[0]);
-    madeBy[c] = 1;
-  }
+    madeBy[c] = static_cast<uint8_t>(who + 1);
+  });
   // The buffers end to end, and every row pointed at its group's key.
   std::vector<size_t> shift(threads, 0);
   size_t total = 0;

@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,13 +8,13 @@
 #include <fcntl.h>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <cstring>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/chunk_threads.h"
 #include "platform/codepage.h"
 
 namespace fs = std::filesystem;
@@ -110,63 +109,24 @@ std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count, cons
     return stamps;
   }
   const size_t chunks = (count + kChunk - 1) / kChunk;
-  // Whether a chunk's stamps were all taken; a thread that failed midway
-  // leaves its chunk to the calling thread.
-  std::vector<uint8_t> done(chunks, 0);
-  std::atomic<size_t> next{0};
-  auto work = [&](std::string& rel, std::string& native) {
-    for (size_t c = next++; c < chunks; c = next++) {
-      const size_t end = std::min(count, (c + 1) * kChunk);
-      for (size_t i = c * kChunk; i < end; ++i) {
-        name(i, rel);
-        native.resize(rel.size() * kUtf8PerGbkByte + 1);
-        native.resize(writeGbkAsUtf8(rel, native.data()));
-        struct stat st {};
-        stamps[i] = ::fstatat(fd_, native.c_str(), &st, 0) == 0 ? stampOf(st) : std::nullopt;
-        if (seen) seen(i, stamps[i]);
-      }
-      done[c] = 1;
-    }
-  };
   const unsigned threads =
       std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
                 static_cast<unsigned>(std::min<size_t>(kMaxThreads, count / kFilesPerThread))});
-  std::vector<std::thread> helpers;
-  {
-    // Joined however this thread's share ends, before the stamps are used.
-    struct Joiner {
-      std::vector<std::thread>& ts;
-      ~Joiner() {
-        for (std::thread& t : ts)
-          if (t.joinable()) t.join();
-      }
-    } joiner{helpers};
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back([&work] {
-          try {
-            std::string rel, native;
-            work(rel, native);
-          } catch (const std::exception&) {
-            // Its chunk is done again below.
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the rest on this one
-      }
-    }
-    std::string native;
-    work(relative, native);
-  }
-  for (size_t c = 0; c < chunks; ++c) {
-    if (done[c]) continue;
+  // Each thread its own name buffers; every stamp has its own slot.
+  std::vector<std::string> relatives(std::max(threads, 1u)), natives(relatives.size());
+  runChunks(chunks, threads, [&](unsigned who, size_t c) {
+    std::string& rel = relatives[who];
+    std::string& native = natives[who];
     const size_t end = std::min(count, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < end; ++i) {
-      name(i, relative);
-      stamps[i] = stamp(relative);
+      name(i, rel);
+      native.resize(rel.size() * kUtf8PerGbkByte + 1);
+      native.resize(writeGbkAsUtf8(rel, native.data()));
+      struct stat st {};
+      stamps[i] = ::fstatat(fd_, native.c_str(), &st, 0) == 0 ? stampOf(st) : std::nullopt;
       if (seen) seen(i, stamps[i]);
     }
-  }
+  });
   return stamps;
 }
 
