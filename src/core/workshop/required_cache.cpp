@@ -96,7 +96,10 @@ std::string RequiredCache::fileIn(std::string_view runDir) {
 
 RequiredCache::RequiredCache(std::string path, std::string_view contentFolder, Clock now)
     : path_(std::move(path)), contentFolder_(contentFolder), now_(std::move(now)) {
-  if (!load()) entries_.clear();
+  if (!load()) {
+    entries_.clear();
+    placeOf_.clear();
+  }
 }
 
 bool RequiredCache::isCurrent(std::string_view path, std::string_view contentFolder) const {
@@ -117,24 +120,53 @@ std::vector<std::optional<FileStamp>> RequiredCache::pageStamps(size_t count,
                          [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); });
 }
 
+uint32_t RequiredCache::placeOf(size_t position, const std::string& code) const {
+  if (position < lastPlaces_.size()) {
+    const uint32_t at = lastPlaces_[position];
+    // A kept entry is the only one of its MOD.
+    if (at < entries_.size() && entries_[at].kept && entries_[at].code == code) return at;
+  }
+  const auto it = placeOf_.find(code);
+  return it == placeOf_.end() ? kNowhere : it->second;
+}
+
+void RequiredCache::drop(uint32_t place) {
+  Entry& e = entries_[place];
+  placeOf_.erase(e.code);
+  e.kept = false;
+  e.needs = {};
+  dirty_ = true;
+}
+
+void RequiredCache::add(const std::string& code, Entry e) {
+  const auto [it, fresh] = placeOf_.try_emplace(code, static_cast<uint32_t>(entries_.size()));
+  if (!fresh) {
+    entries_[it->second] = std::move(e);
+    return;
+  }
+  entries_.push_back(std::move(e));
+}
+
 RequiredCache::PagesLooked RequiredCache::lookForRequirer(size_t count, const CodeOf& codeOf,
-                                                          std::string_view id) const {
+                                                          std::string_view id) {
   PagesLooked looked;
   looked.kept.assign(count, Kept::None);
+  std::vector<uint32_t> places(count, kNowhere);
   const FolderStamps pages(contentFolder_);
   // The entries are only read here, and nothing changes them until the
   // look is over; each thread writes only the places of its own pages.
   looked.stamps = pages.stampMany(
       count, [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); },
       [&](size_t i, const std::optional<FileStamp>& stamp) {
-        if (!stamp) return;
-        const auto it = entries_.find(codeOf(i));
-        if (it == entries_.end() || !(it->second.stamp == *stamp)) return;
-        const std::vector<page::RequiredItem>& needs = it->second.needs.items;
+        const uint32_t at = placeOf(i, codeOf(i));
+        places[i] = at;
+        if (!stamp || at == kNowhere || !(entries_[at].stamp == *stamp)) return;
+        const std::vector<page::RequiredItem>& needs = entries_[at].needs.items;
         const bool needed = std::any_of(needs.begin(), needs.end(),
                                         [id](const page::RequiredItem& n) { return n.id == id; });
         looked.kept[i] = needed ? Kept::Requires : Kept::RequiresNot;
       });
+  lastPlaces_ = std::move(places);
   return looked;
 }
 
@@ -145,9 +177,12 @@ bool RequiredCache::load() {
   std::string bytes;
   if (!readFile(path_, bytes, kMaxCacheBytes)) return false;
   // The last line gives the number of entries: room for them at once.
-  if (const size_t last = bytes.rfind("\nE\t"); last != std::string::npos)
-    entries_.reserve(
-        std::min<size_t>(std::strtoull(bytes.c_str() + last + 3, nullptr, 10), bytes.size() / 8));
+  if (const size_t last = bytes.rfind("\nE\t"); last != std::string::npos) {
+    const size_t count =
+        std::min<size_t>(std::strtoull(bytes.c_str() + last + 3, nullptr, 10), bytes.size() / 8);
+    entries_.reserve(count);
+    placeOf_.reserve(count);
+  }
   Lines lines(bytes);
   std::vector<std::string_view> f;
   if (!lines.next(f) || f.size() != 1 || f[0] != kHeader) return false;
@@ -156,7 +191,7 @@ bool RequiredCache::load() {
     if (f.size() == 2 && f[0] == "E") {
       // The last line: the number of entries, so a file cut short is known.
       size_t count = 0;
-      return number(f[1], count) && count == entries_.size() && lines.atEnd();
+      return number(f[1], count) && count == placeOf_.size() && lines.atEnd();
     }
     size_t items = 0, dlcs = 0;
     Entry e;
@@ -173,7 +208,8 @@ bool RequiredCache::load() {
       if (i < items) e.needs.items.push_back({std::move(id), text});
       else e.needs.dlcs.push_back({std::move(id), text});
     }
-    entries_.insert_or_assign(code, std::move(e));
+    e.code = code;
+    add(code, std::move(e));
   }
   return false;  // no last line
 }
@@ -185,17 +221,15 @@ const page::Requirements* RequiredCache::requirementsOf(const std::string& code)
 
 const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
                                                         const std::optional<FileStamp>& stamp) {
-  const auto it = entries_.find(code);
-  if (stamp && it != entries_.end() && it->second.stamp == *stamp) return &it->second.needs;
+  const auto found = placeOf_.find(code);
+  const uint32_t at = found == placeOf_.end() ? kNowhere : found->second;
+  if (stamp && at != kNowhere && entries_[at].stamp == *stamp) return &entries_[at].needs;
   // The look at the file came before the read: should the page change
   // between the two, the entry names the older size and time and the next
   // check reads the page again.
   pageName(code, relative_);
   if (!stamp || !readFile(joinPath(contentFolder_, relative_), page_, page::kMaxPageBytes)) {
-    if (it != entries_.end()) {
-      entries_.erase(it);
-      dirty_ = true;
-    }
+    if (at != kNowhere) drop(at);
     return nullptr;
   }
   ++pagesRead_;
@@ -203,29 +237,38 @@ const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
   const auto settledBefore =
       std::chrono::duration_cast<std::chrono::nanoseconds>((now_() - kSettled).time_since_epoch());
   if (stamp->writtenNs >= settledBefore.count()) {
-    if (it != entries_.end()) {
-      entries_.erase(it);
-      dirty_ = true;
-    }
+    if (at != kNowhere) drop(at);
     unkept_ = std::move(needs);
     return &unkept_;
   }
   dirty_ = true;
-  Entry& e = entries_[code];
-  e.stamp = *stamp;
-  e.needs = std::move(needs);
-  return &e.needs;
+  if (at != kNowhere) {
+    entries_[at].stamp = *stamp;
+    entries_[at].needs = std::move(needs);
+    return &entries_[at].needs;
+  }
+  add(code, Entry{code, *stamp, std::move(needs)});
+  return &entries_.back().needs;
 }
 
 bool RequiredCache::save() {
   if (!dirty_) return true;
+  if (placeOf_.size() < entries_.size()) {
+    // The places of dropped entries given up: every entry moves, and the
+    // next look finds each by its WorkshopId again.
+    std::erase_if(entries_, [](const Entry& e) { return !e.kept; });
+    placeOf_.clear();
+    for (size_t at = 0; at < entries_.size(); ++at)
+      placeOf_.emplace(entries_[at].code, static_cast<uint32_t>(at));
+    lastPlaces_.clear();
+  }
   std::string out;
   out.reserve(entries_.size() * 48);
   out += kHeader;
   out += '\n';
-  for (const auto& [code, e] : entries_) {
+  for (const Entry& e : entries_) {
     out += "P\t";
-    appendEscaped(out, code);
+    appendEscaped(out, e.code);
     out += '\t' + std::to_string(e.stamp.size) + '\t' + std::to_string(e.stamp.writtenNs) + '\t' +
            std::to_string(e.needs.items.size()) + '\t' + std::to_string(e.needs.dlcs.size()) + '\n';
     for (const page::RequiredItem& i : e.needs.items) {
@@ -241,7 +284,7 @@ bool RequiredCache::save() {
       out += '\n';
     }
   }
-  out += "E\t" + std::to_string(entries_.size()) + '\n';
+  out += "E\t" + std::to_string(placeOf_.size()) + '\n';
   if (!writeFileAtomic(path_, out)) return false;
   fileStamp_ = fileStamp(path_);
   dirty_ = false;

@@ -51,7 +51,7 @@ class RequiredCache {
     std::vector<std::optional<FileStamp>> stamps;
     std::vector<Kept> kept;
   };
-  PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id) const;
+  PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id);
 
   // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
   // requires: from the cache while the page is unchanged, otherwise read
@@ -72,18 +72,31 @@ class RequiredCache {
 
  private:
   struct Entry {
+    std::string code;
     FileStamp stamp;
     page::Requirements needs;
+    bool kept = true;  // false once dropped: its place stays until the next save
   };
+  static constexpr uint32_t kNowhere = UINT32_MAX;
   bool load();
   // The page's name in the content folder: code/code.info.txt.
   static void pageName(const std::string& code, std::string& out);
+  // Where the entry for a MOD is; kNowhere when there is none. The place
+  // the last look found the MOD at the same position in its list is tried
+  // first: the list is mostly the same from one look to the next, and the
+  // entries then lie in its order.
+  uint32_t placeOf(size_t position, const std::string& code) const;
+  void drop(uint32_t place);
+  void add(const std::string& code, Entry e);
 
   std::string path_;
   std::string contentFolder_;
   std::optional<FileStamp> fileStamp_;  // the file as last read or written
   Clock now_;
-  std::unordered_map<std::string, Entry> entries_;
+  // The entries in the order of the file, and where each MOD's entry is.
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, uint32_t> placeOf_;
+  std::vector<uint32_t> lastPlaces_;  // by position in the list of the last look
   bool dirty_ = false;
   long long pagesRead_ = 0;
   std::string relative_, page_;  // buffers for every page's name and bytes

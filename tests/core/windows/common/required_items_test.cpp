@@ -364,6 +364,48 @@ TEST(RequiredCache, UnknownForAMissingPageAFolderOrAFifo) {
   EXPECT_EQ(cache.requirementsOf("1"), nullptr);
 }
 
+// A look answers every MOD from its own entry wherever the MOD stands in
+// the list, whatever the list was at the last look; entries given up in
+// between (a page written just now) take none of the others with them.
+TEST(RequiredCache, ALookAnswersEachModWhereverItStoodBefore) {
+  CacheFixture f;
+  std::vector<page::Requirements> answers;
+  f.readAll(answers);
+  RequiredCache cache(f.cacheFile, f.dir.str());
+  auto look = [&cache](const std::vector<std::string>& codes, std::string_view id) {
+    const RequiredCache::PagesLooked looked = cache.lookForRequirer(
+        codes.size(), [&codes](size_t i) -> const std::string& { return codes[i]; }, id);
+    std::string kept;
+    for (const RequiredCache::Kept k : looked.kept)
+      kept += k == RequiredCache::Kept::None ? '?' : k == RequiredCache::Kept::Requires ? 'y' : 'n';
+    return kept;
+  };
+  const struct {
+    std::vector<std::string> codes;
+    const char* id;
+    const char* kept;  // y requires, n does not, ? not kept (read the page)
+  } looks[] = {
+      {{"1", "2", "3"}, "11", "ynn"},
+      {{"3", "2", "1"}, "11", "nny"},  // every other place names another MOD now
+      {{"3", "2", "1"}, "31", "ynn"},
+      {{"1", "4", "3", "2"}, "31", "n?yn"},  // 4 has no page
+      {{"2"}, "11", "n"},
+      {{"1", "2", "3"}, "11", "ynn"},
+  };
+  for (const auto& l : looks) EXPECT_EQ(look(l.codes, l.id), l.kept) << l.id << " " << l.kept;
+
+  // 1 written just now: answered, no longer kept, and the cache written
+  // without it.
+  f.page("1", pageWith(containerOf(itemLink("31", "A"))), systemNow());
+  ASSERT_NE(cache.requirementsOf("1"), nullptr);
+  EXPECT_EQ(cache.requirementsOf("1")->items.at(0).id, "31");
+  EXPECT_TRUE(cache.save());
+  EXPECT_EQ(look({"1", "2", "3"}, "31"), "?ny");
+  EXPECT_EQ(look({"3", "1", "2"}, "11"), "n?n");
+  EXPECT_EQ(f.readAll(answers), 1);
+  EXPECT_EQ(answers[2].items.at(0).id, "31");
+}
+
 TEST(RequiredCache, AFileThatIsNoWholeCacheIsRebuiltFromThePages) {
   CacheFixture f;
   std::vector<page::Requirements> good, answers;
