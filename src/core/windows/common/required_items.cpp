@@ -46,11 +46,18 @@ int rowNow(const ListState& list, const Item& item) {
   return r >= 0 && list.cell(r, 1) == item.code ? r : -1;
 }
 
-// "序号：3，编码：1003，名称：Foo".
-std::string describe(const ListState& list, const Item& item) {
+// "序号：3，编码：1003，名称：Foo", added to out: a search lists thousands.
+void describeInto(std::string& out, const ListState& list, const Item& item) {
   static const std::string kSeq = gbk("序号："), kCode = gbk("，编码："), kName = gbk("，名称：");
   const int r = rowNow(list, item);
-  return kSeq + item.seq + kCode + item.code + kName + (r >= 0 ? list.cell(r, 2) : std::string());
+  out.append(kSeq).append(item.seq).append(kCode).append(item.code).append(kName);
+  if (r >= 0) out.append(list.cell(r, 2));
+}
+
+std::string describe(const ListState& list, const Item& item) {
+  std::string out;
+  describeInto(out, list, item);
+  return out;
 }
 
 // "1003（Foo）", or the id alone when there is no name; names are UTF-8
@@ -179,7 +186,9 @@ void checkMissing(ListWindowContext& w) {
     if (missing.empty()) continue;
     ++missingMods;
     hits.push_back(&item);
-    report += "\r\n\r\n" + describe(list, item) + missing;
+    report += "\r\n\r\n";
+    describeInto(report, list, item);
+    report += missing;
     // DLCs are no workshop items: listed apart, never as missing.
     for (size_t i = 0; i < needs->dlcs.size(); ++i)
       report += (i == 0 ? kDlcs : kComma) + idAndName(needs->dlcs[i].appId, needs->dlcs[i].name);
@@ -247,7 +256,8 @@ void findRequiring(ListWindowContext& w, int current) {
     }
     ++found;
     hits.push_back(&item);
-    report += "\r\n" + describe(list, item);
+    report += "\r\n";
+    describeInto(report, list, item);
   }
   cache.save();
 
