@@ -1,5 +1,6 @@
 #include "list_binding.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -15,11 +16,31 @@
 
 namespace qlx {
 
+namespace {
+
+// The list's table view. While the program puts its highlights into the
+// selection, the view does not work out which cells each of thousands of
+// ranges covers: it is repainted once afterwards instead.
+class ListTableView final : public QTableView {
+ public:
+  using QTableView::QTableView;
+  bool quietSelection = false;
+
+ protected:
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+    // Screen readers still hear of every change.
+    if (quietSelection && !QAccessible::isActive()) return;
+    QTableView::selectionChanged(selected, deselected);
+  }
+};
+
+}  // namespace
+
 ListBinding::ListBinding(ListState& state, const QStringList& titles,
                          const std::vector<int>& widths, double scale,
                          std::vector<NumberColumn> numberColumns, QWidget* parent)
     : QObject(parent), numberColumns_(std::move(numberColumns)) {
-  view_ = new QTableView(parent);
+  view_ = new ListTableView(parent);
   model_ = new ListModel(state, titles, this);
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,7 +117,13 @@ void ListBinding::fitNumbers(int first, int last) {
 
 void ListBinding::render() {
   rendering_ = true;
-  if (model_->syncRows()) model_->renderHighlights(view_->selectionModel());
+  if (model_->syncRows()) {
+    auto* view = static_cast<ListTableView*>(view_);
+    view->quietSelection = true;
+    const bool changed = model_->renderHighlights(view_->selectionModel());
+    view->quietSelection = false;
+    if (changed) view_->viewport()->update();
+  }
   rendering_ = false;
   applyPendingScrolls();
 }
