@@ -5,6 +5,20 @@
 
 namespace qlx {
 
+std::string joinRowNumbers(const ListState& list, const std::vector<int>& rows) {
+  // The numbers are copied once, into the report: a search with 49,000 hits
+  // keeps their rows, not 49,000 copies of their texts.
+  static const std::string kComma = gbk("，");
+  std::string out;
+  // Rows come in order and their numbers grow: the last is about the longest.
+  if (!rows.empty()) out.reserve(rows.size() * (list.cell(rows.back(), 0).size() + kComma.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += kComma;
+    out += list.cell(rows[i], 0);
+  }
+  return out;
+}
+
 void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) {
   static const std::string kThisTime = gbk("\r\n\r\n本次选择MOD个数：");
   static const std::string kMarkedCount = gbk("\r\n当前共选择MOD个数：");
@@ -12,12 +26,12 @@ void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) 
 
   const std::vector<int> highlighted = list.highlightedRows();
   for (int r : highlighted) list.setMarked(r, true);
-  std::vector<std::string> numbers;
+  std::vector<int> marked;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) numbers.push_back(list.cell(r, 0));
+    if (list.marked(r)) marked.push_back(r);
   log += kThisTime + num(static_cast<long long>(highlighted.size()));
-  log += kMarkedCount + num(static_cast<long long>(numbers.size()));
-  log += kNumbers + joinRowNumbers(numbers);
+  log += kMarkedCount + num(static_cast<long long>(marked.size()));
+  log += kNumbers + joinRowNumbers(list, marked);
   view.focusList();
 }
 
