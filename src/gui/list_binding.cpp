@@ -167,14 +167,17 @@ int ListBinding::topRowAfter(const std::vector<int>& rows) const {
 
 void ListBinding::applyPendingScrolls() {
   if (pendingScrolls_.empty()) return;
-  std::vector<int> rows;
-  rows.swap(pendingScrolls_);
   if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
     // A search asks for every hit; where the view ends up is worked out
-    // first and the view scrolled once.
-    view_->verticalScrollBar()->setValue(topRowAfter(rows));
+    // first and the view scrolled once. The list of requests keeps its
+    // room for the next search.
+    const int top = topRowAfter(pendingScrolls_);
+    pendingScrolls_.clear();
+    view_->verticalScrollBar()->setValue(top);
     return;
   }
+  std::vector<int> rows;
+  rows.swap(pendingScrolls_);
   // With its updates off the view only moves its scroll bars; it is painted
   // once when they are back on.
   QWidget* viewport = view_->viewport();
@@ -221,7 +224,10 @@ void renderLog(LogView* box, const std::string& log, size_t& shown) {
   if (shown == log.size()) return;
   if (shown == 0) box->clear();
   // Straight from GBK to the box's UTF-16; the box takes CR LF as one line end.
-  std::u16string added;
+  // The buffer keeps its room: a report of 49,000 numbers does not ask the
+  // system for fresh pages at every search.
+  static std::u16string added;
+  added.clear();
   appendGbkUtf16(std::string_view(log).substr(shown), added);
   box->appendText(QStringView(added));
   shown = log.size();

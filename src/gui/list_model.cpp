@@ -87,7 +87,9 @@ bool ListModel::syncRows() {
 
 bool ListModel::renderHighlights(QItemSelectionModel* selection) {
   highlightsPending_ = false;
-  std::vector<std::pair<int, int>> runs;
+  // Made in the room of the runs before last: no allocation per search.
+  std::vector<std::pair<int, int>>& runs = spareRuns_;
+  runs.clear();
   for (int r = 0; r < shownRows_;) {
     if (!state_.highlighted(r)) {
       ++r;
@@ -107,7 +109,7 @@ bool ListModel::renderHighlights(QItemSelectionModel* selection) {
   const int last = state_.columnCount() - 1;
   for (const auto& [first, end] : runs)
     sel.append(QItemSelectionRange(index(first, 0), index(end, last)));
-  shownRuns_ = std::move(runs);
+  shownRuns_.swap(runs);
   shownRunsKnown_ = true;
   // Qt works out what a selection change takes away and gives by comparing
   // every old range with every new one, unless one side is empty: 10,000

@@ -5,18 +5,10 @@
 
 namespace qlx {
 
-std::string joinRowNumbers(const ListState& list, const std::vector<int>& rows) {
-  // The numbers are copied once, into the report: a search with 49,000 hits
-  // keeps their rows, not 49,000 copies of their texts.
+void RowNumberList::add(const std::string& number) {
   static const std::string kComma = gbk("，");
-  std::string out;
-  // Rows come in order and their numbers grow: the last is about the longest.
-  if (!rows.empty()) out.reserve(rows.size() * (list.cell(rows.back(), 0).size() + kComma.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) out += kComma;
-    out += list.cell(rows[i], 0);
-  }
-  return out;
+  if (count_++ > 0) text_ += kComma;
+  text_ += number;
 }
 
 void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) {
@@ -26,12 +18,13 @@ void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) 
 
   const std::vector<int> highlighted = list.highlightedRows();
   for (int r : highlighted) list.setMarked(r, true);
-  std::vector<int> marked;
+  RowNumberList marked;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) marked.push_back(r);
+    if (list.marked(r)) marked.add(list.cell(r, 0));
   log += kThisTime + num(static_cast<long long>(highlighted.size()));
-  log += kMarkedCount + num(static_cast<long long>(marked.size()));
-  log += kNumbers + joinRowNumbers(list, marked);
+  log += kMarkedCount + num(marked.count());
+  log += kNumbers;
+  log += marked.text();
   view.focusList();
 }
 
