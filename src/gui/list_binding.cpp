@@ -71,9 +71,10 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles,
           [this](const QModelIndex&, int first, int last) { fitNumbers(first, last); });
   connect(model_, &QAbstractItemModel::modelReset, this,
           [this] { fitNumbers(0, model_->rowCount() - 1); });
-  connect(
-      model_, &QAbstractItemModel::dataChanged, this,
-      [this](const QModelIndex& from, const QModelIndex& to) { fitNumbers(from.row(), to.row()); });
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (roles != QList<int>{Qt::CheckStateRole}) fitNumbers(from.row(), to.row());
+          });
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) model_->takeHighlights(view_->selectionModel());

@@ -63,6 +63,10 @@ bool ListModel::syncRows() {
   if (c.highlights) highlightsPending_ = true;
   if (c.header && state_.columnCount() > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, state_.columnCount() - 1);
+  // Whether any text changed since the last sync, or only marks did.
+  const uint64_t texts = state_.textVersion();
+  const bool textsChanged = texts != syncedTexts_;
+  syncedTexts_ = texts;
   const int now = state_.rowCount();
   if (c.reset || now < shownRows_) {
     beginResetModel();
@@ -80,7 +84,11 @@ bool ListModel::syncRows() {
   }
   if (c.firstDirty >= 0 && c.firstDirty < before) {
     const int last = std::min(c.lastDirty, before - 1);
-    Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, state_.columnCount() - 1));
+    // Marks set or cleared on 50,000 rows are their check boxes only: no
+    // text to measure again, no other column to repaint.
+    if (textsChanged)
+      Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, state_.columnCount() - 1));
+    else Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, 0), {Qt::CheckStateRole});
   }
   return highlightsPending_;
 }

@@ -48,6 +48,7 @@ class ListModel final : public QAbstractTableModel {
   // the selection or the rows were reset; Qt's own selection is read then.
   std::vector<std::pair<int, int>> shownRuns_;
   bool shownRunsKnown_ = false;
+  uint64_t syncedTexts_ = 0;  // the list's textVersion() at the last sync
   std::vector<std::pair<int, int>> spareRuns_;
 };
 
