@@ -20,13 +20,27 @@ namespace {
 
 // The list's table view. While the program puts its highlights into the
 // selection, the view does not work out which cells each of thousands of
-// ranges covers: it is repainted once afterwards instead.
+// ranges covers: it is repainted once afterwards instead. Marks that change
+// alone repaint their column only: every cell the view paints asks the
+// selection about itself, which takes long with thousands of highlights.
 class ListTableView final : public QTableView {
  public:
   using QTableView::QTableView;
   bool quietSelection = false;
 
  protected:
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles) override {
+    const bool marksOnly = roles == QList<int>{Qt::CheckStateRole} && topLeft.column() == 0 &&
+                           bottomRight.column() == 0 && topLeft != bottomRight;
+    if (!marksOnly || QAccessible::isActive()) {
+      QTableView::dataChanged(topLeft, bottomRight, roles);
+      return;
+    }
+    if (isVisible())
+      viewport()->update(QRect(columnViewportPosition(0), 0, columnWidth(0), viewport()->height()));
+  }
+
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
     // Screen readers still hear of every change.
     if (quietSelection && !QAccessible::isActive()) return;

@@ -1,3 +1,5 @@
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
@@ -17,6 +19,7 @@ class ListBindingTest : public QObject {
   void deferredScrollsEndWhereTheViewsOwnScrollsEnd();
   void highlightsReplacedByOthersAreExactlyTheSelection();
   void highlightsComeBackAfterTheSelectionChangedOtherwise();
+  void changedMarksArePaintedAgain();
 };
 
 namespace {
@@ -142,6 +145,47 @@ void ListBindingTest::highlightsComeBackAfterTheSelectionChangedOtherwise() {
     c.meanwhile(state, binding);
     highlight();
     QVERIFY2(selectedRows(binding) == (std::vector<int>{2, 5}), c.what);
+  }
+}
+
+// Marks set or cleared on many rows at once repaint the check boxes of the
+// rows on screen, whether or not their texts changed with them.
+void ListBindingTest::changedMarksArePaintedAgain() {
+  struct Repaints : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void(ListState&)>>> changes = {
+      {"marks alone", [](ListState& s) { s.setAllMarked(true); }},
+      {"marks and a text",
+       [](ListState& s) {
+         s.setAllMarked(true);
+         s.setCell(3, 2, "renamed");
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    ListState state(3);
+    for (int r = 0; r < 300; ++r) state.appendRow({std::to_string(r + 1), "code", "name"});
+    QWidget window;
+    ListBinding binding(state, {"a", "b", "c"}, {60, 60, 60}, 1.0, {}, &window);
+    binding.view()->resize(240, 200);
+    window.resize(240, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    binding.render();
+    QCoreApplication::processEvents();
+    Repaints repaints;
+    binding.view()->viewport()->installEventFilter(&repaints);
+    change(state);
+    binding.render();
+    QCoreApplication::processEvents();
+    for (int r = 0; r < 5; ++r) {
+      const QRect box = binding.view()->visualRect(binding.view()->model()->index(r, 0));
+      QVERIFY2(repaints.painted.contains(box), what);
+    }
   }
 }
 
