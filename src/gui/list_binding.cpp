@@ -1,5 +1,6 @@
 #include "list_binding.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -15,11 +16,45 @@
 
 namespace qlx {
 
+namespace {
+
+// The list's table view. While the program puts its highlights into the
+// selection, the view does not work out which cells each of thousands of
+// ranges covers: it is repainted once afterwards instead. Marks that change
+// alone repaint their column only: every cell the view paints asks the
+// selection about itself, which takes long with thousands of highlights.
+class ListTableView final : public QTableView {
+ public:
+  using QTableView::QTableView;
+  bool quietSelection = false;
+
+ protected:
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles) override {
+    const bool marksOnly = roles == QList<int>{Qt::CheckStateRole} && topLeft.column() == 0 &&
+                           bottomRight.column() == 0 && topLeft != bottomRight;
+    if (!marksOnly || QAccessible::isActive()) {
+      QTableView::dataChanged(topLeft, bottomRight, roles);
+      return;
+    }
+    if (isVisible())
+      viewport()->update(QRect(columnViewportPosition(0), 0, columnWidth(0), viewport()->height()));
+  }
+
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+    // Screen readers still hear of every change.
+    if (quietSelection && !QAccessible::isActive()) return;
+    QTableView::selectionChanged(selected, deselected);
+  }
+};
+
+}  // namespace
+
 ListBinding::ListBinding(ListState& state, const QStringList& titles,
                          const std::vector<int>& widths, double scale,
                          std::vector<NumberColumn> numberColumns, QWidget* parent)
     : QObject(parent), numberColumns_(std::move(numberColumns)) {
-  view_ = new QTableView(parent);
+  view_ = new ListTableView(parent);
   model_ = new ListModel(state, titles, this);
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,9 +85,10 @@ ListBinding::ListBinding(ListState& state, const QStringList& titles,
           [this](const QModelIndex&, int first, int last) { fitNumbers(first, last); });
   connect(model_, &QAbstractItemModel::modelReset, this,
           [this] { fitNumbers(0, model_->rowCount() - 1); });
-  connect(
-      model_, &QAbstractItemModel::dataChanged, this,
-      [this](const QModelIndex& from, const QModelIndex& to) { fitNumbers(from.row(), to.row()); });
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (roles != QList<int>{Qt::CheckStateRole}) fitNumbers(from.row(), to.row());
+          });
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) model_->takeHighlights(view_->selectionModel());
@@ -96,7 +132,13 @@ void ListBinding::fitNumbers(int first, int last) {
 
 void ListBinding::render() {
   rendering_ = true;
-  if (model_->syncRows()) model_->renderHighlights(view_->selectionModel());
+  if (model_->syncRows()) {
+    auto* view = static_cast<ListTableView*>(view_);
+    view->quietSelection = true;
+    const bool changed = model_->renderHighlights(view_->selectionModel());
+    view->quietSelection = false;
+    if (changed) view_->viewport()->update();
+  }
   rendering_ = false;
   applyPendingScrolls();
 }
@@ -140,14 +182,17 @@ int ListBinding::topRowAfter(const std::vector<int>& rows) const {
 
 void ListBinding::applyPendingScrolls() {
   if (pendingScrolls_.empty()) return;
-  std::vector<int> rows;
-  rows.swap(pendingScrolls_);
   if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
     // A search asks for every hit; where the view ends up is worked out
-    // first and the view scrolled once.
-    view_->verticalScrollBar()->setValue(topRowAfter(rows));
+    // first and the view scrolled once. The list of requests keeps its
+    // room for the next search.
+    const int top = topRowAfter(pendingScrolls_);
+    pendingScrolls_.clear();
+    view_->verticalScrollBar()->setValue(top);
     return;
   }
+  std::vector<int> rows;
+  rows.swap(pendingScrolls_);
   // With its updates off the view only moves its scroll bars; it is painted
   // once when they are back on.
   QWidget* viewport = view_->viewport();
@@ -194,7 +239,10 @@ void renderLog(LogView* box, const std::string& log, size_t& shown) {
   if (shown == log.size()) return;
   if (shown == 0) box->clear();
   // Straight from GBK to the box's UTF-16; the box takes CR LF as one line end.
-  std::u16string added;
+  // The buffer keeps its room: a report of 49,000 numbers does not ask the
+  // system for fresh pages at every search.
+  static std::u16string added;
+  added.clear();
   appendGbkUtf16(std::string_view(log).substr(shown), added);
   box->appendText(QStringView(added));
   shown = log.size();

@@ -63,12 +63,17 @@ bool ListModel::syncRows() {
   if (c.highlights) highlightsPending_ = true;
   if (c.header && state_.columnCount() > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, state_.columnCount() - 1);
+  // Whether any text changed since the last sync, or only marks did.
+  const uint64_t texts = state_.textVersion();
+  const bool textsChanged = texts != syncedTexts_;
+  syncedTexts_ = texts;
   const int now = state_.rowCount();
   if (c.reset || now < shownRows_) {
     beginResetModel();
     shownRows_ = now;
     endResetModel();
     highlightsPending_ = true;
+    shownRunsKnown_ = false;
     return true;
   }
   const int before = shownRows_;
@@ -79,37 +84,55 @@ bool ListModel::syncRows() {
   }
   if (c.firstDirty >= 0 && c.firstDirty < before) {
     const int last = std::min(c.lastDirty, before - 1);
-    Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, state_.columnCount() - 1));
+    // Marks set or cleared on 50,000 rows are their check boxes only: no
+    // text to measure again, no other column to repaint.
+    if (textsChanged)
+      Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, state_.columnCount() - 1));
+    else Q_EMIT dataChanged(index(c.firstDirty, 0), index(last, 0), {Qt::CheckStateRole});
   }
   return highlightsPending_;
 }
 
-void ListModel::renderHighlights(QItemSelectionModel* selection) {
+bool ListModel::renderHighlights(QItemSelectionModel* selection) {
   highlightsPending_ = false;
-  QItemSelection sel;
-  const int last = state_.columnCount() - 1;
-  int start = -1;
-  for (int r = 0; r <= shownRows_; ++r) {
-    const bool on = r < shownRows_ && state_.highlighted(r);
-    if (on && start < 0) start = r;
-    if (!on && start >= 0) {
-      sel.select(index(start, 0), index(r - 1, last));
-      start = -1;
+  // Made in the room of the runs before last: no allocation per search.
+  std::vector<std::pair<int, int>>& runs = spareRuns_;
+  runs.clear();
+  for (int r = 0; r < shownRows_;) {
+    if (!state_.highlighted(r)) {
+      ++r;
+      continue;
     }
+    const int first = r;
+    while (r < shownRows_ && state_.highlighted(r)) ++r;
+    runs.emplace_back(first, r - 1);
   }
+  // A search that finds the rows it found last time leaves the selection
+  // alone: building 10,000 ranges only to compare them costs more than the
+  // search.
+  const bool known = shownRunsKnown_;
+  if (known && runs == shownRuns_) return false;
+  QItemSelection sel;
+  sel.reserve(static_cast<qsizetype>(runs.size()));
+  const int last = state_.columnCount() - 1;
+  for (const auto& [first, end] : runs)
+    sel.append(QItemSelectionRange(index(first, 0), index(end, last)));
+  shownRuns_.swap(runs);
+  shownRunsKnown_ = true;
   // Qt works out what a selection change takes away and gives by comparing
   // every old range with every new one, unless one side is empty: 10,000
   // ranges replacing 10,000 others took seconds. Emptying the selection
-  // first makes both steps linear; an unchanged selection is left alone.
-  if (!sel.isEmpty() && selection->hasSelection()) {
-    const QItemSelection shown = selection->selection();
-    if (shown == sel) return;
+  // first makes both steps linear.
+  if (selection->hasSelection()) {
+    if (!known && selection->selection() == sel) return false;
     selection->clearSelection();
   }
-  selection->select(sel, QItemSelectionModel::ClearAndSelect);
+  if (!sel.isEmpty()) selection->select(sel, QItemSelectionModel::Select);
+  return true;
 }
 
 void ListModel::takeHighlights(const QItemSelectionModel* selection) {
+  shownRunsKnown_ = false;
   std::vector<char> on(static_cast<size_t>(shownRows_), 0);
   for (const QItemSelectionRange& range : selection->selection()) {
     for (int r = range.top(); r <= range.bottom() && r < shownRows_; ++r)

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "lists/list_state.h"
 
@@ -27,8 +29,10 @@ class ListModel final : public QAbstractTableModel {
   // Announces appended, removed, reordered and changed rows; returns whether
   // highlights changed (the caller then renders the selection).
   bool syncRows();
-  // Puts the core's highlights into the selection model in one call.
-  void renderHighlights(QItemSelectionModel* selection);
+  // Puts the core's highlights into the selection model in one change, and
+  // only when they are not what it holds already. Returns whether the
+  // selection model changed.
+  bool renderHighlights(QItemSelectionModel* selection);
   // Takes the user's selection into the core's highlights.
   void takeHighlights(const QItemSelectionModel* selection);
 
@@ -39,6 +43,13 @@ class ListModel final : public QAbstractTableModel {
   QStringList titles_;
   int shownRows_ = 0;
   bool highlightsPending_ = false;
+  // The rows the selection model holds, as runs of highlighted rows (first,
+  // last), as the last render put them there. Unknown once the user changed
+  // the selection or the rows were reset; Qt's own selection is read then.
+  std::vector<std::pair<int, int>> shownRuns_;
+  bool shownRunsKnown_ = false;
+  uint64_t syncedTexts_ = 0;  // the list's textVersion() at the last sync
+  std::vector<std::pair<int, int>> spareRuns_;
 };
 
 }  // namespace qlx

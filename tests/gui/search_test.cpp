@@ -56,6 +56,7 @@ class SearchTest : public QObject {
   void theLastHitEndsAtTheTopOrTheListAtItsEnd();
   void jumpShowsTheRowWithoutMovingTheCurrentRow();
   void authorsWorksAndMarkButtonsThroughTheWindow();
+  void theSameSearchAfterAClickHighlightsItsHitsAgain();
 
  private:
   void setItem(const char* item) {
@@ -265,6 +266,25 @@ void SearchTest::authorsWorksAndMarkButtonsThroughTheWindow() {
   child<QPushButton>(w.get(), "按钮_全部选择")->click();
   QCOMPARE(model->index(7, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
   QVERIFY(logTail(w.get(), 20).endsWith(QStringLiteral("\n\n已选择MOD个数：200")));
+}
+
+// The user clicks a row between two runs of the same search: the second run
+// highlights exactly its hits again, not what the click left.
+void SearchTest::theSameSearchAfterAClickHighlightsItsHitsAgain() {
+  setItem("作者");
+  child<QCheckBox>(w.get(), "选择框_模糊查找")->setChecked(false);
+  condition()->setText(QStringLiteral("Bob"));
+  auto* search = child<QPushButton>(w.get(), "按钮_文本输入查找");
+  QList<int> bob;
+  for (int r = 0; r < 200; r += 10) bob << r;
+  search->click();
+  QCOMPARE(selectedRows(list()), bob);
+  const int other = topRow(list()) % 10 == 0 ? topRow(list()) + 1 : topRow(list());
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                    list()->visualRect(list()->model()->index(other, 1)).center());
+  QCOMPARE(selectedRows(list()), QList<int>{other});
+  search->click();
+  QCOMPARE(selectedRows(list()), bob);
 }
 
 QLX_GUI_TEST_MAIN(SearchTest)

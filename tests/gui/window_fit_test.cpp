@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
+#include <functional>
 
 #include "control_table.h"
 #include "edit_window.h"
@@ -144,14 +145,26 @@ void WindowFitTest::numberColumnsShowWholeNumbers() {
     QWidget* window;
     ListState* list;
   } lists[] = {{w.get(), &w->state().list}, {e, &e->state().list}};
-  // 50,000 records and ten-digit ids, then longer numbers than those.
-  const std::vector<std::vector<std::string>> rows = {{"50000", "3123456789"},
-                                                      {"1234567", "123456789012"}};
+  // 50,000 records and ten-digit ids, then longer numbers than those, then
+  // longer ones still set in a row whose mark changes at the same time.
+  const std::vector<std::function<void(ListState&)>> steps = {
+      [](ListState& list) {
+        list.clear();
+        list.appendRow({"50000", "3123456789"});
+      },
+      [](ListState& list) {
+        list.clear();
+        list.appendRow({"1234567", "123456789012"});
+      },
+      [](ListState& list) {
+        list.setCell(0, 0, "123456789");
+        list.setCell(0, 1, "12345678901234");
+        list.setMarked(0, true);
+      }};
   for (const auto& l : lists) {
     auto* view = child<QTableView>(l.window, "超级列表框1");
-    for (const auto& cells : rows) {
-      l.list->clear();
-      l.list->appendRow(cells);
+    for (const auto& step : steps) {
+      step(*l.list);
       if (l.window == w.get()) w->render();
       else e->render();
       for (int c : {0, 1}) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lists/marks.h"
 #include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
@@ -51,13 +52,13 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPor
   list.setAllMarked(false);
 
   const AnyConditionMatcher isWork(authors, fuzzy);
-  std::vector<std::string> hits;
+  RowNumberList hits;
   int last = -1;
   for (int r = 0; r < rows; ++r) {
     if (authors.empty() || !isWork.matches(list.cell(r, kAuthorColumn))) continue;
     list.setHighlighted(r, true);
     view.ensureRowVisible(r);
-    hits.push_back(list.cell(r, 0));
+    hits.add(list.cell(r, 0));
     last = r;
   }
   // The list gets the focus at every work; once is the same.
@@ -69,7 +70,8 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPor
   // Highlights from before stay, so the count can exceed the works listed.
   log += kMarkedCount + num(marked) + kAuthors;
   for (const std::string& a : authors) log += a + "\r\n";
-  log += kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits);
+  log += kFound + num(list.highlightedCount()) + kNumbers;
+  log += hits.text();
 }
 
 void scrollRowNearTop(ListViewPort& view, int rowCount, int row, int l) {

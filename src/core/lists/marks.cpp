@@ -5,6 +5,12 @@
 
 namespace qlx {
 
+void RowNumberList::add(const std::string& number) {
+  static const std::string kComma = gbk("，");
+  if (count_++ > 0) text_ += kComma;
+  text_ += number;
+}
+
 void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) {
   static const std::string kThisTime = gbk("\r\n\r\n本次选择MOD个数：");
   static const std::string kMarkedCount = gbk("\r\n当前共选择MOD个数：");
@@ -12,12 +18,13 @@ void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) 
 
   const std::vector<int> highlighted = list.highlightedRows();
   for (int r : highlighted) list.setMarked(r, true);
-  std::vector<std::string> numbers;
+  RowNumberList marked;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) numbers.push_back(list.cell(r, 0));
+    if (list.marked(r)) marked.add(list.cell(r, 0));
   log += kThisTime + num(static_cast<long long>(highlighted.size()));
-  log += kMarkedCount + num(static_cast<long long>(numbers.size()));
-  log += kNumbers + joinRowNumbers(numbers);
+  log += kMarkedCount + num(marked.count());
+  log += kNumbers;
+  log += marked.text();
   view.focusList();
 }
 

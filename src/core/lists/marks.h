@@ -7,6 +7,20 @@
 
 namespace qlx {
 
+// The row numbers (column-0 texts) a report lists, joined with "，" as the
+// rows are met: a search with 49,000 hits copies each number once, while
+// its row is at hand, and keeps no list of hits besides.
+class RowNumberList {
+ public:
+  void add(const std::string& number);
+  int count() const { return count_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  int count_ = 0;
+};
+
 // The three mark buttons of a window. log is the window's result log; the
 // view of the list gets the focus after 选择.
 void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view);

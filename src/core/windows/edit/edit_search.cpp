@@ -2,6 +2,7 @@
 
 #include "index/index_store.h"
 #include "lists/jump.h"
+#include "lists/marks.h"
 #include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
@@ -33,17 +34,18 @@ void editSearch(EditContext& ctx, EditSearch which) {
   list.clearHighlights();
   const int rows = list.rowCount();
   const bool fuzzy = s.fuzzy;
-  std::vector<std::string> hits;
+  RowNumberList hits;
   for (int r = 0; r < rows; ++r) {
     if (!matchesCondition(list.cell(r, column), condition, fuzzy)) continue;
     list.setHighlighted(r, true);
-    hits.push_back(list.cell(r, editcol::kSeq));
+    hits.add(list.cell(r, editcol::kSeq));
     scrollRowNearTop(ctx.port, rows, r, nearTop);
   }
   // The list takes the focus at every row with fuzzy on and at every equal
   // row with it off (exactly the hits then); once leaves the same focus.
-  if (fuzzy ? rows > 0 : !hits.empty()) ctx.port.focus(EditControl::List);
-  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits));
+  if (fuzzy ? rows > 0 : hits.count() > 0) ctx.port.focus(EditControl::List);
+  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers);
+  s.appendLog(hits.text());
 }
 
 void editJumpToNumber(EditContext& ctx) {

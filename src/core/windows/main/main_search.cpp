@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lists/jump.h"
+#include "lists/marks.h"
 #include "lists/match.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
@@ -95,7 +96,7 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
   // The MOD information box keeps showing the MOD shown before: the search
   // only highlights rows.
   const bool fuzzy = s.fuzzy;
-  std::vector<std::string> hits;
+  RowNumberList hits;
   std::string joined;
   for (int r = 0; r < rows; ++r) {
     bool hit;
@@ -108,14 +109,15 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
     }
     if (hit) {
       list.setHighlighted(r, true);
-      hits.push_back(list.cell(r, 0));
+      hits.add(list.cell(r, 0));
       scrollRowNearTop(ctx.port, rows, r, kNearTop);
     }
   }
   // With fuzzy on the focus moves at every row, with it off at every row
   // equal to the condition, which are then exactly the hits.
-  if (fuzzy ? rows > 0 : !hits.empty()) ctx.port.focus(Control::List);
-  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers + joinRowNumbers(hits));
+  if (fuzzy ? rows > 0 : hits.count() > 0) ctx.port.focus(Control::List);
+  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers);
+  s.appendLog(hits.text());
   finish();
 }
 
