@@ -14,7 +14,7 @@ void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) 
   for (int r : highlighted) list.setMarked(r, true);
   std::vector<std::string> numbers;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) numbers.push_back(list.cell(r, 0));
+    if (list.marked(r)) numbers.emplace_back(list.cell(r, 0));
   log += kThisTime + num(static_cast<long long>(highlighted.size()));
   log += kMarkedCount + num(static_cast<long long>(numbers.size()));
   log += kNumbers + joinRowNumbers(numbers);

@@ -50,7 +50,8 @@ int rowNow(const ListState& list, const Item& item) {
 std::string describe(const ListState& list, const Item& item) {
   static const std::string kSeq = gbk("序号："), kCode = gbk("，编码："), kName = gbk("，名称：");
   const int r = rowNow(list, item);
-  return kSeq + item.seq + kCode + item.code + kName + (r >= 0 ? list.cell(r, 2) : std::string());
+  return kSeq + item.seq + kCode + item.code + kName +
+         (r >= 0 ? std::string(list.cell(r, 2)) : std::string());
 }
 
 // "1003（Foo）", or the id alone when there is no name; names are UTF-8
@@ -97,7 +98,8 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
   std::vector<Item> items;
   items.reserve(static_cast<size_t>(list.rowCount()));
   for (int r = 0; r < list.rowCount(); ++r)
-    if (!markedOnly || list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r});
+    if (!markedOnly || list.marked(r))
+      items.push_back({std::string(list.cell(r, 0)), std::string(list.cell(r, 1)), r});
   return items;
 }
 
@@ -211,7 +213,8 @@ void findRequiring(ListWindowContext& w, int current) {
     w.state.appendLog("\r\n" + kNoRow);
     return;
   }
-  const Item wanted{list.cell(current, 0), list.cell(current, 1), current};
+  const Item wanted{std::string(list.cell(current, 0)), std::string(list.cell(current, 1)),
+                    current};
   const std::vector<Item> items = rowsOf(list, false);
   main.port.lockMainControls();
   list.clearHighlights();

@@ -37,7 +37,7 @@ void editSearch(EditContext& ctx, EditSearch which) {
   for (int r = 0; r < rows; ++r) {
     if (!matchesCondition(list.cell(r, column), condition, fuzzy)) continue;
     list.setHighlighted(r, true);
-    hits.push_back(list.cell(r, editcol::kSeq));
+    hits.emplace_back(list.cell(r, editcol::kSeq));
     scrollRowNearTop(ctx.port, rows, r, nearTop);
   }
   // The list takes the focus at every row with fuzzy on and at every equal

@@ -108,7 +108,7 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
     }
     if (hit) {
       list.setHighlighted(r, true);
-      hits.push_back(list.cell(r, 0));
+      hits.emplace_back(list.cell(r, 0));
       scrollRowNearTop(ctx.port, rows, r, kNearTop);
     }
   }
