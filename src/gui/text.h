@@ -2,15 +2,14 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
 
 namespace qlx {
 
 // The program's GBK texts at the toolkit's boundary.
-inline QString toQ(const std::string& gbkText) {
-  return QString::fromStdString(gbkToUtf8(gbkText));
-}
+inline QString toQ(std::string_view gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
 inline std::string fromQ(const QString& s) { return utf8ToGbk(s.toStdString()); }
 
 // A multi-line text as the toolkit wants it: CR LF becomes LF.

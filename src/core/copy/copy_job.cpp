@@ -43,7 +43,8 @@ void walk(const std::string& folder, CopyTree& tree, const std::atomic<bool>* st
 std::vector<CopyRow> markedCopyRows(const ListState& list) {
   std::vector<CopyRow> rows;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) rows.push_back({list.cell(r, 0), list.cell(r, 1)});
+    if (list.marked(r))
+      rows.push_back({std::string(list.cell(r, 0)), std::string(list.cell(r, 1))});
   return rows;
 }
 

@@ -60,10 +60,42 @@ std::string blobText(sqlite3_stmt* st, int col) {
   return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
 }
 
+std::string_view blobView(sqlite3_stmt* st, int col) {
+  const void* p = sqlite3_column_blob(st, col);
+  const int n = sqlite3_column_bytes(st, col);
+  if (!p || n <= 0) return {};
+  return {static_cast<const char*>(p), static_cast<size_t>(n)};
+}
+
+// A date as formatDate writes it, read without the general scan; false for
+// any other shape.
+bool parseWrittenDate(std::string_view s, DateTime& dt) {
+  static constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (s.size() != kShape.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool digit = s[i] >= '0' && s[i] <= '9';
+    if (kShape[i] == '0' ? !digit : s[i] != kShape[i]) return false;
+  }
+  auto number = [&s](size_t at, size_t digits) {
+    int v = 0;
+    for (size_t i = at; i < at + digits; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
+  dt.year = number(0, 4);
+  dt.month = number(5, 2);
+  dt.day = number(8, 2);
+  dt.hour = number(11, 2);
+  dt.minute = number(14, 2);
+  dt.second = number(17, 2);
+  return true;
+}
+
 DateTime parseDate(sqlite3_stmt* st, int col) {
   DateTime dt;
   if (sqlite3_column_type(st, col) == SQLITE_NULL) return dt;
-  const std::string s = blobText(st, col);
+  const std::string_view view = blobView(st, col);
+  if (parseWrittenDate(view, dt)) return dt;
+  const std::string s(view);
   if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &dt.year, &dt.month, &dt.day, &dt.hour,
                   &dt.minute, &dt.second) < 3)
     return DateTime{};
@@ -89,6 +121,16 @@ void readRow(sqlite3_stmt* st, int first, IndexRecord& r) {
   r.mainType = blobText(st, first + 14);
   for (int i = 0; i < 3; ++i) r.tags[static_cast<size_t>(i)] = blobText(st, first + 15 + i);
   r.updated = parseDate(st, first + 18);
+}
+
+void viewRow(sqlite3_stmt* st, int first, RecordView& r) {
+  r.seq = static_cast<int32_t>(sqlite3_column_int64(st, first));
+  for (int f = 1; f <= field::kCount; ++f) {
+    if (f == field::kSeq || f == field::kGone || f == field::kUpdated) continue;
+    r.texts[static_cast<size_t>(f - 1)] = blobView(st, first + f - 1);
+  }
+  r.gone = sqlite3_column_int64(st, first + field::kGone - 1) != 0;
+  r.updated = parseDate(st, first + field::kUpdated - 1);
 }
 
 // The name of the table whose columns are exactly the nineteen fields into
@@ -229,6 +271,22 @@ bool IndexStore::openReadingAll(const std::string& gbkPath,
   return true;
 }
 
+bool IndexStore::openViewingAll(const std::string& gbkPath,
+                                const std::function<void(const RecordView&)>& fn) {
+  if (!openFile(gbkPath)) return false;
+  RecordView view;
+  const bool read = walkRows(
+      [&](sqlite3_stmt* st) {
+        viewRow(st, 1, view);
+        fn(view);
+      },
+      true);
+  if (!read) return refuseOpen();
+  current_ = rowids_.empty() ? 0 : 1;
+  cacheValid_ = false;
+  return true;
+}
+
 std::optional<bool> IndexStore::opensReadOnly(const std::string& gbkPath,
                                               std::chrono::milliseconds lockWait) {
   IndexStore store;
@@ -258,7 +316,10 @@ bool IndexStore::openFile(const std::string& gbkPath) {
     return false;
   };
   if (!hasSqliteHeader(path)) return refuse("not an index file: " + path, StoreFault::NotAnIndex);
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  // One thread at a time uses a store: SQLite need not lock the connection
+  // at every call.
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     return refuse(db_ ? sqlite3_errmsg(db_) : "cannot open " + path, StoreFault::Other);
   sqlite3_busy_timeout(db_, waitMs(lockWait_));
   const int rc = findRecordTable(db_, table_);
@@ -649,7 +710,27 @@ bool IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn
   return walkRecords([&fn](IndexRecord& r) { fn(r); }, false);
 }
 
+bool IndexStore::forEachRecordView(const std::function<void(const RecordView&)>& fn) {
+  RecordView view;
+  return walkRows(
+      [&](sqlite3_stmt* st) {
+        viewRow(st, 1, view);
+        fn(view);
+      },
+      false);
+}
+
 bool IndexStore::walkRecords(const std::function<void(IndexRecord&)>& fn, bool number) {
+  IndexRecord r;
+  return walkRows(
+      [&](sqlite3_stmt* st) {
+        readRow(st, 1, r);
+        fn(r);
+      },
+      number);
+}
+
+bool IndexStore::walkRows(const std::function<void(sqlite3_stmt*)>& fn, bool number) {
   if (!db_) return false;
   sqlite3_stmt* st = nullptr;
   const std::string sql =
@@ -659,12 +740,10 @@ bool IndexStore::walkRecords(const std::function<void(IndexRecord&)>& fn, bool n
     return false;
   }
   if (number) rowids_.clear();
-  IndexRecord r;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (number) rowids_.push_back(sqlite3_column_int64(st, 0));
-    readRow(st, 1, r);
-    fn(r);
+    fn(st);
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), rc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,18 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qlx {
+
+// One record as the file holds it, for a walk that copies what it needs:
+// the texts are views into the store's reading and hold only during the
+// call that is given the view.
+struct RecordView {
+  int32_t seq = 0;
+  bool gone = false;
+  DateTime updated;
+  // The text fields at their number - 1; those of 序号, 是否失效 and
+  // 更新日期 stay empty.
+  std::array<std::string_view, field::kCount> texts{};
+};
 
 // Locked: another program holds the file locked for longer than the store
 // waits; the file itself may be sound.
@@ -68,6 +81,8 @@ class IndexStore {
   // open() is; fn may have seen some records then. fn may take the record's
   // texts: each record is read into it afresh.
   bool openReadingAll(const std::string& path, const std::function<void(IndexRecord&)>& fn);
+  // openReadingAll with each record seen in place: no record is built.
+  bool openViewingAll(const std::string& path, const std::function<void(const RecordView&)>& fn);
   bool isOpen() const { return db_ != nullptr; }
   // Whether the file could only be opened for reading (its permissions, a
   // read-only file system): every write would fail.
@@ -105,6 +120,8 @@ class IndexStore {
   // Every record in record order, read in one pass. False when the walk was
   // cut short (another program locked the file meanwhile).
   bool forEachRecord(const std::function<void(const IndexRecord&)>& fn);
+  // forEachRecord with each record seen in place: no record is built.
+  bool forEachRecordView(const std::function<void(const RecordView&)>& fn);
 
   // 序号 and 编码 of every record in record order: the light walk that
   // building uses to know which numbers and folders are taken.
@@ -156,6 +173,8 @@ class IndexStore {
   bool refuseOpen();
   // Every record in record order; with number the walk also numbers them.
   bool walkRecords(const std::function<void(IndexRecord&)>& fn, bool number);
+  // Every row of the table in record order, from the rowid on.
+  bool walkRows(const std::function<void(sqlite3_stmt*)>& fn, bool number);
   // Runs a bound INSERT and takes the new record into the numbering.
   void finishInsert(sqlite3_stmt* st);
   sqlite3_stmt* prepared(size_t slot, const std::string& sql);

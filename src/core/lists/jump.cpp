@@ -21,7 +21,7 @@ std::optional<JumpTarget> jumpTarget(const ListState& list, std::string_view jum
   if (row < 0 && n <= rows) row = static_cast<int>(n - 1);
   const bool inList = row >= 0;
   if (!inList) row = rows;
-  return JumpTarget{n, inList, row, inList ? list.cell(row, 1) : std::string()};
+  return JumpTarget{n, inList, row, inList ? std::string(list.cell(row, 1)) : std::string()};
 }
 
 void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPort& view) {
@@ -42,8 +42,8 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPor
   for (int r = 0; r < rows; ++r) {
     if (!list.marked(r)) continue;
     ++marked;
-    const std::string& author = list.cell(r, kAuthorColumn);
-    if (!author.empty() && seen.insert(author).second) authors.push_back(author);
+    const std::string_view author = list.cell(r, kAuthorColumn);
+    if (!author.empty() && seen.insert(author).second) authors.emplace_back(author);
   }
   if (marked == 0) {
     log += kNoneMarked;

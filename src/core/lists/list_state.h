@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/large_memory.h"
 
 namespace qlx {
 
@@ -12,6 +16,13 @@ namespace qlx {
 // mark and the highlight of every row. The window renders it; operations in
 // the core change it. Changes are collected until the window takes them, so
 // a batch of 50,000 appends reaches the view as one insertion.
+//
+// A row's texts lie together in one block of a few large chunks that the
+// list owns: a list of 50,000 rows is a few dozen allocations, not a
+// million. A changed row gets a new block and its old one is left behind
+// until the leftovers outweigh the rows, when the rows move to new chunks.
+// A cell's text is a view into its row's block: it holds until the list is
+// next changed.
 class ListState {
  public:
   struct Changes {
@@ -34,12 +45,18 @@ class ListState {
   bool validRow(int r) const { return r >= 0 && r < rowCount(); }
 
   // The text of a cell; empty for a cell outside the list.
-  const std::string& cell(int row, int column) const;
-  void setCell(int row, int column, std::string text);
+  std::string_view cell(int row, int column) const;
+  void setCell(int row, int column, std::string_view text);
+  // Asks the memory for a row's texts ahead of a walk that reads them.
+  void prefetchRow(int row) const {
+    if (validRow(row)) __builtin_prefetch(rows_[static_cast<size_t>(row)].block);
+  }
   // Appends a row of empty cells and returns its index.
   int appendRow();
-  // Appends a row with the given cells (missing ones empty).
-  int appendRow(std::vector<std::string> cells);
+  // Appends a row with the given cells (missing ones empty, extra ones
+  // dropped).
+  int appendRow(std::span<const std::string_view> cells);
+  int appendRow(const std::vector<std::string>& cells);
   void reserve(int rows) { rows_.reserve(static_cast<size_t>(rows)); }
   void clear();
 
@@ -94,16 +111,43 @@ class ListState {
   const Changes& pendingChanges() const { return changes_; }
 
  private:
+  // A row's block: the end of each cell's text (uint32_t, counted from
+  // the first text byte), then the texts one after the other. A row of
+  // empty cells has no block.
   struct Row {
-    std::vector<std::string> cells;
+    const char* block = nullptr;
     bool marked = false;
     bool highlighted = false;
   };
+  // Chunks handed out front to back, each twice as large as the one
+  // before up to a limit; blocks are never freed alone.
+  class Chunks {
+   public:
+    char* take(size_t bytes);
+    size_t handedOut() const { return handedOut_; }
+
+   private:
+    std::vector<LargeMemory> chunks_;
+    size_t nextSize_ = 0;
+    char* free_ = nullptr;
+    size_t left_ = 0;
+    size_t handedOut_ = 0;
+  };
+
+  size_t blockSize(const char* block) const;
+  // A new block of the given cells; null when every cell is empty.
+  const char* makeBlock(std::span<const std::string_view> cells);
+  void dropBlock(const char* block) { liveBytes_ -= blockSize(block); }
+  // Moves every row to new chunks when the old blocks outweigh the rows.
+  void compactIfWasteful();
+  void repack();
   void touch(int row);
   void textsChanged() { versionStale_ = true; }
 
   int columns_;
   std::vector<Row> rows_;
+  Chunks chunks_;
+  size_t liveBytes_ = 0;  // the blocks of the rows
   Changes changes_;
   std::vector<int> headerImages_;
   bool headerImagesShown_ = false;

@@ -5,7 +5,7 @@
 
 namespace qlx {
 
-void RowNumberList::add(const std::string& number) {
+void RowNumberList::add(std::string_view number) {
   static const std::string kComma = gbk("，");
   if (count_++ > 0) text_ += kComma;
   text_ += number;

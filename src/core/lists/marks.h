@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "lists/list_state.h"
 #include "lists/list_view.h"
@@ -12,7 +13,7 @@ namespace qlx {
 // its row is at hand, and keeps no list of hits besides.
 class RowNumberList {
  public:
-  void add(const std::string& number);
+  void add(std::string_view number);
   int count() const { return count_; }
   const std::string& text() const { return text_; }
 

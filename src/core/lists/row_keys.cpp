@@ -20,12 +20,12 @@ namespace {
 constexpr size_t kGroupsForThreads = 8192;
 constexpr unsigned kMaxKeyThreads = 4;
 
-// Cells lie scattered over the heap, so walking a column waits on memory
-// at every row; asking for the cells some rows ahead hides most of it. The
-// cell's text itself is asked for a little later, once the cell is there.
+// Rows lie apart from each other, so walking a column waits on memory at
+// every row; asking for the rows some rows ahead hides most of it. The
+// cell's text itself is asked for a little later, once its row is there.
 constexpr int kAheadCell = 16, kAheadText = 8;
 inline void prefetchCell(const ListState& list, int row, int column) {
-  if (row + kAheadCell < list.rowCount()) __builtin_prefetch(&list.cell(row + kAheadCell, column));
+  if (row + kAheadCell < list.rowCount()) list.prefetchRow(row + kAheadCell);
   if (row + kAheadText < list.rowCount())
     __builtin_prefetch(list.cell(row + kAheadText, column).data());
 }
@@ -74,7 +74,7 @@ void groupTexts(const ListState& list, int column, TextGroups& g) {
   for (size_t r = 0; r < n; ++r) {
     const size_t h = ring[r % kAheadSlot];
     if (r + kAheadSlot < n) ring[r % kAheadSlot] = hashOf(r + kAheadSlot);
-    const std::string& text = list.cell(static_cast<int>(r), column);
+    const std::string_view text = list.cell(static_cast<int>(r), column);
     const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
     size_t slot = h & (slots - 1);
     for (; g.table[slot].group != 0; slot = (slot + 1) & (slots - 1)) {
@@ -132,7 +132,7 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
     CollationKeyMaker& maker = *makers[who];
     const size_t last = std::min(groups, (c + 1) * kChunk);
     for (size_t d = c * kChunk; d < last; ++d) {
-      if (d + kAheadCell < last) __builtin_prefetch(&list.cell(g.distinct[d + kAheadCell], column));
+      if (d + kAheadCell < last) list.prefetchRow(g.distinct[d + kAheadCell]);
       if (d + kAheadText < last)
         __builtin_prefetch(list.cell(g.distinct[d + kAheadText], column).data());
       const size_t offset = bytes.size();
@@ -203,7 +203,7 @@ ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned 
   keys.rows.reserve(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
     prefetchCell(list, r, column);
-    const std::string& cell = list.cell(r, column);
+    const std::string_view cell = list.cell(r, column);
     const int64_t v = type == KeyType::Date      ? dateKey(cell)
                       : type == KeyType::Decimal ? decimalKey(cell)
                                                  : integerKey(cell);

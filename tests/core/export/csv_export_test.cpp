@@ -338,7 +338,7 @@ TEST(ListCsv, SameBytesAsValueByValue) {
   ASSERT_TRUE(exportListCsv(list, {2, 0}, {"C", "A,\"B\""}, out));
   EXPECT_TRUE(readAll(out) == valueByValue(rows, {"C", "A,\"B\""}));
   rows.clear();
-  for (int r = 0; r < list.rowCount(); ++r) rows.push_back({list.cell(r, 1)});
+  for (int r = 0; r < list.rowCount(); ++r) rows.push_back({std::string(list.cell(r, 1))});
   ASSERT_TRUE(exportListCsv(list, {1}, {"B"}, out));
   EXPECT_TRUE(readAll(out) == valueByValue(rows, {"B"}));
 }

@@ -194,6 +194,71 @@ TEST(IndexFile, OpenReadingAllNumbersTheRecordsItReads) {
             std::nullopt);
 }
 
+// Seeing the records in place gives what reading them gives, field by field:
+// GBK texts, rowids with gaps, and dates in every shape a file may hold.
+TEST(IndexFile, RecordViewsHoldWhatRecordsHold) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  {
+    IndexStore s;
+    ASSERT_TRUE(s.open(path));
+    for (int k = 1; k <= 12; ++k) {
+      IndexRecord r;
+      r.seq = k;
+      r.code = std::to_string(300000000 + k);
+      r.name = G("青岚名称") + std::string(static_cast<size_t>(k), '\xd7');
+      r.author = k % 2 ? G("作者") : "";
+      r.imageUrl = "http://i/" + std::to_string(k);
+      r.gone = k % 3 == 0;
+      r.desc = splitDescription(std::string(static_cast<size_t>(k) * 190, 'd') + G("描述"));
+      r.mainType = "Mod";
+      r.tags = {"a", "", G("道路")};
+      r.updated = DateTime{2010 + k, k, k, k, k, k % 2 ? k : 0};
+      s.addFullRecord(r);
+    }
+  }
+  // Dates written by other programs, each read as the general scan reads it.
+  sqliteFile(path,
+             "DELETE FROM records WHERE rowid IN (1, 5, 6);"
+             "UPDATE records SET \"更新日期\" = '2015-3-24 8:05:00' WHERE rowid = 2;"
+             "UPDATE records SET \"更新日期\" = '2015-03-24' WHERE rowid = 3;"
+             "UPDATE records SET \"更新日期\" = '2015-03-24 08:05' WHERE rowid = 4;"
+             "UPDATE records SET \"更新日期\" = ' 2015-03-24 08:05:09' WHERE rowid = 7;"
+             "UPDATE records SET \"更新日期\" = '2015-03-24 08:05:0x' WHERE rowid = 8;"
+             "UPDATE records SET \"更新日期\" = '-015-03-24 08:05:09' WHERE rowid = 9;"
+             "UPDATE records SET \"更新日期\" = 'garbage' WHERE rowid = 10;"
+             "UPDATE records SET \"更新日期\" = NULL WHERE rowid = 11;");
+  std::vector<IndexRecord> records;
+  IndexStore reading;
+  ASSERT_TRUE(reading.openReadingAll(path, [&](IndexRecord& r) { records.push_back(r); }));
+  ASSERT_EQ(records.size(), 9u);
+  EXPECT_EQ(records[0].updated, (DateTime{2015, 3, 24, 8, 5, 0}));
+  EXPECT_EQ(records[1].updated, (DateTime{2015, 3, 24, 0, 0, 0}));
+  EXPECT_EQ(records[3].updated, (DateTime{2015, 3, 24, 8, 5, 9}));
+  EXPECT_TRUE(records[7].updated.isNull());
+  auto expectSameAs = [&records](const RecordView& v, size_t k) {
+    ASSERT_LT(k, records.size());
+    const IndexRecord& r = records[k];
+    EXPECT_EQ(v.seq, r.seq) << k;
+    EXPECT_EQ(v.gone, r.gone) << k;
+    EXPECT_EQ(v.updated, r.updated) << k;
+    for (int f = 1; f <= field::kCount; ++f) {
+      if (fieldType(f) == FieldType::Text)
+        EXPECT_EQ(v.texts[static_cast<size_t>(f - 1)], r.text(f)) << k << " field " << f;
+      else EXPECT_EQ(v.texts[static_cast<size_t>(f - 1)], "") << k << " field " << f;
+    }
+  };
+  IndexStore viewing;
+  size_t k = 0;
+  ASSERT_TRUE(viewing.openViewingAll(path, [&](const RecordView& v) { expectSameAs(v, k++); }));
+  EXPECT_EQ(k, records.size());
+  EXPECT_EQ(viewing.recordCount(), 9);
+  k = 0;
+  ASSERT_TRUE(viewing.forEachRecordView([&](const RecordView& v) { expectSameAs(v, k++); }));
+  EXPECT_EQ(k, records.size());
+}
+
 TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
   TempDir dir;
   const std::pair<std::string, std::string> files[] = {

@@ -23,7 +23,7 @@ ListState listOf(const std::vector<std::string>& texts, int column = 1, int colu
 
 std::vector<std::string> column(const ListState& list, int c) {
   std::vector<std::string> out;
-  for (int r = 0; r < list.rowCount(); ++r) out.push_back(list.cell(r, c));
+  for (int r = 0; r < list.rowCount(); ++r) out.emplace_back(list.cell(r, c));
   return out;
 }
 

@@ -119,7 +119,7 @@ Rows rowsOf(const ListState& list) {
   Rows rows;
   for (int r = 0; r < list.rowCount(); ++r) {
     rows.emplace_back();
-    for (int c = 0; c < list.columnCount(); ++c) rows.back().push_back(list.cell(r, c));
+    for (int c = 0; c < list.columnCount(); ++c) rows.back().emplace_back(list.cell(r, c));
   }
   return rows;
 }

@@ -37,7 +37,7 @@ struct WorkshopFixture {
     store.close();
     return r;
   }
-  const std::string& cell(int row, int column) const { return fx.state.list.cell(row, column); }
+  std::string_view cell(int row, int column) const { return fx.state.list.cell(row, column); }
 };
 
 // Pieces of a realistic page, one element per line.

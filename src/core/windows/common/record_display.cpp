@@ -67,8 +67,8 @@ void showRecord(MainContext& ctx, const std::string& numberText, const std::stri
 void showCurrentRecord(MainContext& ctx, int row) {
   const ListState& list = ctx.state.list;
   if (!list.validRow(row)) return;
-  const std::string number = list.cell(row, 0);
-  const std::string code = list.cell(row, 1);
+  const std::string number(list.cell(row, 0));
+  const std::string code(list.cell(row, 1));
   const long long n = leadingInteger(number);
   showRecord(ctx, number, code,
              n > INT_MAX   ? INT_MAX

@@ -104,7 +104,8 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
   std::vector<Item> items;
   items.reserve(static_cast<size_t>(list.rowCount()));
   for (int r = 0; r < list.rowCount(); ++r)
-    if (!markedOnly || list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r});
+    if (!markedOnly || list.marked(r))
+      items.push_back({std::string(list.cell(r, 0)), std::string(list.cell(r, 1)), r});
   return items;
 }
 
@@ -220,7 +221,8 @@ void findRequiring(ListWindowContext& w, int current) {
     w.state.appendLog("\r\n" + kNoRow);
     return;
   }
-  const Item wanted{list.cell(current, 0), list.cell(current, 1), current};
+  const Item wanted{std::string(list.cell(current, 0)), std::string(list.cell(current, 1)),
+                    current};
   const std::vector<Item> items = rowsOf(list, false);
   main.port.lockMainControls();
   list.clearHighlights();

@@ -28,12 +28,13 @@ bool chooseRows(ListWindowContext& w, std::vector<Item>& items) {
                            kAllTail = gbk("项的信息？");
   const ListState& list = w.state.list;
   for (int r = 0; r < list.rowCount(); ++r)
-    if (list.marked(r)) items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
+    if (list.marked(r))
+      items.push_back({std::string(list.cell(r, 0)), std::string(list.cell(r, 1)), r, 0});
   if (!items.empty() || list.rowCount() == 0) return true;
   if (!w.port.confirm(kAll + num(list.rowCount()) + kAllTail)) return false;
   items.reserve(static_cast<size_t>(list.rowCount()));
   for (int r = 0; r < list.rowCount(); ++r)
-    items.push_back({list.cell(r, 0), list.cell(r, 1), r, 0});
+    items.push_back({std::string(list.cell(r, 0)), std::string(list.cell(r, 1)), r, 0});
   return true;
 }
 

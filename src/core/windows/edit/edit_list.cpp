@@ -62,8 +62,8 @@ namespace {
 void showRowOfEditList(EditContext& ctx, int row, bool selectInMainList) {
   const ListState& list = ctx.state.list;
   if (!list.validRow(row)) return;
-  const std::string number = list.cell(row, editcol::kSeq);
-  const std::string code = list.cell(row, editcol::kCode);
+  const std::string number(list.cell(row, editcol::kSeq));
+  const std::string code(list.cell(row, editcol::kCode));
   const long long n = leadingInteger(number);
 
   MainContext& main = ctx.main;

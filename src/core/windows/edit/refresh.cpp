@@ -37,7 +37,10 @@ std::vector<Item> markedItems(const ListState& list) {
   std::vector<Item> items;
   for (int r = 0; r < list.rowCount(); ++r)
     if (list.marked(r))
-      items.push_back({list.cell(r, editcol::kSeq), list.cell(r, editcol::kCode), r, {}});
+      items.push_back({std::string(list.cell(r, editcol::kSeq)),
+                       std::string(list.cell(r, editcol::kCode)),
+                       r,
+                       {}});
   return items;
 }
 

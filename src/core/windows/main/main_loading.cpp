@@ -1,7 +1,10 @@
 #include "windows/main/main_loading.h"
 
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,36 +17,25 @@
 namespace qlx {
 
 namespace {
-void appendRecord(ListState& list, const IndexRecord& r) {
-  std::vector<std::string> cells;
-  cells.reserve(field::kCount);
-  for (int f = 1; f <= field::kCount; ++f) cells.push_back(r.text(f));
-  list.appendRow(std::move(cells));
-}
-
-// appendRecord for a record read only for the list: its texts move into the
-// cells instead of being copied.
-void takeRecord(ListState& list, IndexRecord& r) {
-  std::vector<std::string> cells(field::kCount);
-  auto cell = [&cells](int f) -> std::string& { return cells[static_cast<size_t>(f - 1)]; };
-  cell(field::kSeq) = r.text(field::kSeq);
-  cell(field::kCode) = std::move(r.code);
-  cell(field::kName) = std::move(r.name);
-  cell(field::kAuthor) = std::move(r.author);
-  cell(field::kImageUrl) = std::move(r.imageUrl);
-  cell(field::kGone) = r.text(field::kGone);
-  for (int i = 0; i < field::kDescCount; ++i)
-    cell(field::kDesc1 + i) = std::move(r.desc[static_cast<size_t>(i)]);
-  cell(field::kMainType) = std::move(r.mainType);
-  for (int i = 0; i < 3; ++i) cell(field::kTag1 + i) = std::move(r.tags[static_cast<size_t>(i)]);
-  cell(field::kUpdated) = r.text(field::kUpdated);
-  list.appendRow(std::move(cells));
+// A row of FieldText of the record's fields, copied once from where the
+// store read them into the list.
+void appendRecord(ListState& list, const RecordView& r) {
+  static const std::string kTrue = fieldText(true), kFalse = fieldText(false);
+  std::array<std::string_view, field::kCount> cells = r.texts;
+  auto cell = [&cells](int f) -> std::string_view& { return cells[static_cast<size_t>(f - 1)]; };
+  char seq[16];
+  const auto written = std::to_chars(seq, seq + sizeof seq, r.seq);
+  cell(field::kSeq) = std::string_view(seq, static_cast<size_t>(written.ptr - seq));
+  cell(field::kGone) = r.gone ? kTrue : kFalse;
+  const std::string updated = dateTimeText(r.updated);
+  cell(field::kUpdated) = updated;
+  list.appendRow(cells);
 }
 }  // namespace
 
 bool fillListFromStore(ListState& list, IndexStore& store) {
   list.reserve(list.rowCount() + store.recordCount());
-  return store.forEachRecord([&](const IndexRecord& r) { appendRecord(list, r); });
+  return store.forEachRecordView([&](const RecordView& r) { appendRecord(list, r); });
 }
 
 bool loadMainWindow(MainContext& ctx, StartProblem* problem) {
@@ -56,8 +48,8 @@ bool loadMainWindow(MainContext& ctx, StartProblem* problem) {
   const int before = list.rowCount();
   IndexStore store;
   store.setLockWait(ctx.indexLockWait);
-  const bool read =
-      store.openReadingAll(ctx.storePath(), [&list](IndexRecord& r) { takeRecord(list, r); });
+  const bool read = store.openViewingAll(ctx.storePath(),
+                                         [&list](const RecordView& r) { appendRecord(list, r); });
   if (read && ctx.storeOpened) ctx.storeOpened(store);
   // A walk cut short shows nothing of what it read.
   if (!read && list.rowCount() != before) list.clear();

@@ -19,7 +19,7 @@ void fillPictureWindow(ListWindowContext from) {
 
   std::vector<std::string> ids;
   for (int r = 0; r < source.list.rowCount(); ++r)
-    if (source.list.marked(r)) ids.push_back(source.list.cell(r, 1));
+    if (source.list.marked(r)) ids.emplace_back(source.list.cell(r, 1));
   if (ids.empty()) {
     say("请选择至少一项进行操作。");
     return;

@@ -164,7 +164,7 @@ TEST(UpdateFromWebApi, AFaultyReplyLeavesItsBatchAsItWas) {
     ASSERT_TRUE(tools::parseBehaviour(fault, b));
     f.server.setBehaviour("api/" + codes[120], b);
     const auto before = f.records();
-    const std::string cellBefore = f.state.list.cell(120, field::kGone - 1);
+    const std::string cellBefore(f.state.list.cell(120, field::kGone - 1));
     f.markRows(0, 150);
     updateFromWebApi(f.ctx.listWindow());
     EXPECT_EQ(f.server.apiBatchSizes(), (std::vector<int>{100, 50}));

@@ -116,8 +116,8 @@ TEST_F(JumpTest, AfterASortThePictureLeadsBackToTheRowTheJumpShowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jump);
     jump(c.jump);
-    EXPECT_EQ(fx.state.previewCaption,
-              G("预览图:") + fx.state.list.cell(c.row, 0) + "/" + fx.state.list.cell(c.row, 1));
+    EXPECT_EQ(fx.state.previewCaption, G("预览图:") + std::string(fx.state.list.cell(c.row, 0)) +
+                                           "/" + std::string(fx.state.list.cell(c.row, 1)));
     EXPECT_EQ(fx.state.list.highlightedRows(), std::vector<int>{c.row});
     for (const int k : {47, 24}) {
       fx.port.visibleCalls.clear();

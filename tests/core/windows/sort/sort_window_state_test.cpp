@@ -24,7 +24,7 @@ std::unique_ptr<ListState> tenColumns() {
 
 std::vector<std::string> numbers(const ListState& list) {
   std::vector<std::string> out;
-  for (int r = 0; r < list.rowCount(); ++r) out.push_back(list.cell(r, 0));
+  for (int r = 0; r < list.rowCount(); ++r) out.emplace_back(list.cell(r, 0));
   return out;
 }
 
