@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <cstring>
 #include <sys/stat.h>
 #include <system_error>
@@ -210,16 +211,52 @@ int faultAt(WriteStep step, const fs::path& target) {
   return error;
 }
 
-// Makes and opens a new temporary file for target, named by the one rule
-// (see kTemporaryMarker); -1 with errno when it cannot be made.
+// Names the temporary files of one writer by the one rule (see
+// kTemporaryMarker): the process id is asked for once, and the six random
+// letters or digits of each name come from a generator of the writer's own,
+// so that a batch of files costs no system call beyond their opens.
+class TemporaryNames {
+ public:
+  TemporaryNames() : stem_("." + std::to_string(::getpid()) + "-") {
+    std::random_device device;
+    state_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^
+             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+
+  // Makes and opens a new temporary file for target, with the permissions
+  // other files are made with; -1 with errno when it cannot be made.
+  int open(const fs::path& target, fs::path& temporary) {
+    static constexpr char kLetters[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = target.native() + stem_ + "XXXXXX" + std::string(kTemporaryMarker);
+    const size_t at = name.size() - kTemporaryMarker.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      uint64_t r = next();
+      for (size_t i = 0; i < 6; ++i, r /= 62) name[at + i] = kLetters[r % 62];
+      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        temporary = std::move(name);
+        return fd;
+      }
+      if (errno != EEXIST) return -1;
+    }
+    return -1;  // errno EEXIST
+  }
+
+ private:
+  uint64_t next() {  // splitmix64
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  std::string stem_;
+  uint64_t state_ = 0;
+};
+
+// A temporary file for one file written alone.
 int openTemporary(const fs::path& target, fs::path& temporary) {
-  std::string pattern = target.native() + "." + std::to_string(::getpid()) + "-XXXXXX" +
-                        std::string(kTemporaryMarker);
-  const int fd = ::mkostemps(pattern.data(), static_cast<int>(kTemporaryMarker.size()), O_CLOEXEC);
-  if (fd < 0) return -1;
-  ::fchmod(fd, 0644);  // as other files are made, not mkostemps's 0600
-  temporary = pattern;
-  return fd;
+  return TemporaryNames().open(target, temporary);
 }
 
 // Writes every byte to an open file; false (errno set) on the first failed
@@ -466,9 +503,13 @@ class FileBatch::Syncer {
   bool stopping_ = false;
 };
 
-FileBatch::FileBatch() : syncer_(std::make_unique<Syncer>()) {}
+class FileBatch::Names : public TemporaryNames {};
+
+FileBatch::FileBatch() : syncer_(std::make_unique<Syncer>()), names_(std::make_unique<Names>()) {}
 FileBatch::FileBatch(Events events)
-    : events_(std::move(events)), syncer_(std::make_unique<Syncer>()) {}
+    : events_(std::move(events)),
+      syncer_(std::make_unique<Syncer>()),
+      names_(std::make_unique<Names>()) {}
 
 FileBatch::~FileBatch() { commit(); }
 
@@ -476,16 +517,14 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   Pending p;
   p.target = nativePath(path);
   p.tag = tag;
-  const int fd = openTemporary(p.target, p.temporary);
+  const int fd = names_->open(p.target, p.temporary);
   if (fd < 0) {
     lastError_ = errno;
     return false;
   }
+  // The disk gets the bytes on a sync thread, which starts on them at once.
   bool ok = writeAll(fd, bytes, p.target);
   int error = ok ? 0 : errno;
-  // The disk starts on the bytes now, without waiting for them: the sync
-  // then finds little left to do.
-  if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;

@@ -154,6 +154,7 @@ class FileBatch {
 
   class Syncer;
   struct SyncJob;
+  class Names;
 
  private:
   struct Pending {
@@ -167,6 +168,7 @@ class FileBatch {
   bool place(size_t count);
   Events events_;
   std::unique_ptr<Syncer> syncer_;
+  std::unique_ptr<Names> names_;
   std::deque<Pending> pending_;
   int lastError_ = 0;
   std::string tidied_;
