@@ -36,6 +36,9 @@ void configureEasy(CURL* easy, const CurlHttpOptions& o) {
   // Several transfers to one server share a connection where it speaks
   // HTTP/2, rather than each opening one of its own.
   curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  // A page of a few dozen KiB comes in one read from the socket, not in
+  // pieces of the default 16 KiB.
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
 }
 
 // Requests in flight together on one multi handle: its connections are
@@ -141,6 +144,15 @@ class CurlBatch final : public HttpBatch {
     if (static_cast<int64_t>(t->body.size() + n) > t->maxBytes) {
       t->tooBig = true;
       return 0;  // ends the transfer with an error
+    }
+    if (t->body.empty()) {
+      // Room for the length the server announced, so the body is not
+      // copied as it grows; a large announcement gets no more than a start.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length > 0)
+        t->body.reserve(
+            static_cast<size_t>(std::min<curl_off_t>({length, t->maxBytes, curl_off_t{8} << 20})));
     }
     t->body.append(data, n);
     return n;
