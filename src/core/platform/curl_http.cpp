@@ -70,6 +70,10 @@ class CurlBatch final : public HttpBatch {
   void start(uint64_t tag, const std::string& url) override {
     auto t = std::make_unique<Transfer>();
     t->tag = tag;
+    if (!bodies_.empty()) {
+      t->body = std::move(bodies_.back());
+      bodies_.pop_back();
+    }
     t->maxBytes = options_.maxBodyBytes;
     if (!spare_.empty()) {
       t->easy = spare_.back();
@@ -129,6 +133,14 @@ class CurlBatch final : public HttpBatch {
 
   size_t inFlight() const override { return running_.size() + failed_.size(); }
 
+  void reuse(std::string&& body) override {
+    // A few bodies of a usual size are kept; a large picture's room is not.
+    if (body.capacity() < (4u << 10) || body.capacity() > (1u << 20) || bodies_.size() >= 16)
+      return;
+    body.clear();
+    bodies_.push_back(std::move(body));
+  }
+
  private:
   struct Transfer {
     CURL* easy = nullptr;
@@ -183,6 +195,7 @@ class CurlBatch final : public HttpBatch {
       reply.retryAfterMs = static_cast<long long>(wait) * 1000;
     reply.ok = ok && !t->tooBig;
     if (reply.ok) reply.body = std::move(t->body);
+    else reuse(std::move(t->body));
     curl_multi_remove_handle(multi_, easy);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
@@ -194,6 +207,7 @@ class CurlBatch final : public HttpBatch {
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;
+  std::vector<std::string> bodies_;  // room for the next bodies
   std::vector<uint64_t> failed_;
 };
 
