@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/chunk_threads.h"
 #include "platform/codepage.h"
@@ -389,8 +390,8 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 // goes on writing. A file is reopened by its temporary name: the caller
 // has closed it, and no descriptor waits in the queue.
 struct FileBatch::SyncJob {
-  fs::path temporary;  // or the folder to clear of stale temporary files
-  bool sweep = false;
+  fs::path temporary;  // the file to sync; empty for none
+  fs::path sweep;      // a folder to clear of stale temporary files; empty for none
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
 };
 
@@ -408,12 +409,12 @@ class FileBatch::Syncer {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Starts syncing a written file, or with sweep clearing a folder of
-  // stale temporary files.
-  std::shared_ptr<SyncJob> start(const fs::path& path, bool sweep = false) {
+  // Starts syncing a written file, or clearing a folder of stale temporary
+  // files, or both: one thread's turn for a file and its folder.
+  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}) {
     auto job = std::make_shared<SyncJob>();
-    job->temporary = path;
-    job->sweep = sweep;
+    job->temporary = temporary;
+    job->sweep = std::move(sweep);
     bool here = false;
     {
       const std::lock_guard lock(m_);
@@ -426,14 +427,20 @@ class FileBatch::Syncer {
           // when waited for and a folder cleared below.
         }
       }
-      here = threads_.empty() && sweep;
+      here = threads_.empty() && !job->sweep.empty();
       if (here) queue_.pop_back();
     }
-    if (here) {
-      runJob(*job);
+    if (!here) {
+      work_.notify_one();
       return job;
     }
-    work_.notify_one();
+    // No thread: the folder is cleared here, and the file waits in the
+    // queue for a thread or for its wait.
+    removeStale(job->sweep, nullptr);
+    job->sweep.clear();
+    const std::lock_guard lock(m_);
+    if (job->temporary.empty()) job->state = SyncJob::Synced;
+    else queue_.push_back(job);
     return job;
   }
 
@@ -479,20 +486,20 @@ class FileBatch::Syncer {
       if (queue_.empty()) return;  // stopping, and nothing left
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
+      const fs::path temporary = job->temporary, sweep = job->sweep;
       lock.unlock();
-      const bool ok = runJob(*job);
+      const bool ok = temporary.empty() || sync(temporary);
       lock.lock();
       job->state = ok ? SyncJob::Synced : SyncJob::Failed;
       done_.notify_all();
+      if (sweep.empty()) continue;
+      // After the file's sync, which its rename waits for. A stale
+      // temporary file is never one of this process's, so clearing a
+      // folder can go on beside the files being written in it.
+      lock.unlock();
+      removeStale(sweep, nullptr);
+      lock.lock();
     }
-  }
-
-  // A stale temporary file is never one of this process's, so clearing a
-  // folder can go on beside the files being written in it.
-  static bool runJob(const SyncJob& job) {
-    if (!job.sweep) return sync(job.temporary);
-    removeStale(job.temporary, nullptr);
-    return true;
   }
 
   std::mutex m_;
@@ -534,7 +541,7 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
     lastError_ = error;
     return false;
   }
-  p.sync = syncer_->start(p.temporary);
+  p.sync = syncer_->start(p.temporary, std::exchange(sweep_, {}));
   p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;
@@ -543,7 +550,13 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
 void FileBatch::tidy(std::string_view folder) {
   if (!tidied_.empty() && tidied_ == folder) return;
   tidied_ = folder;
-  syncer_->start(nativePath(folder), true);
+  startSweep();
+  // Cleared with the next file written, on the same turn of a thread.
+  sweep_ = nativePath(folder);
+}
+
+void FileBatch::startSweep() {
+  if (!sweep_.empty()) syncer_->start({}, std::exchange(sweep_, {}));
 }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
@@ -578,7 +591,10 @@ bool FileBatch::place(size_t count) {
   return ok;
 }
 
-bool FileBatch::commit() { return place(pending_.size()); }
+bool FileBatch::commit() {
+  startSweep();
+  return place(pending_.size());
+}
 
 bool renameFile(std::string_view from, std::string_view to) {
   std::error_code ec;
