@@ -373,7 +373,7 @@ void IndexStore::readRecords(int first, int count, std::vector<IndexRecord>& out
   const int last = std::min(recordCount(), first + std::max(count, 0) - 1);
   first = std::max(first, 1);
   if (!db_ || first > last) return;
-  out.resize(static_cast<size_t>(last - first + 1));
+  out.resize(static_cast<size_t>(last) - static_cast<size_t>(first) + 1);
   sqlite3_stmt* st =
       prepared(kSelectRange, "SELECT rowid, " + columnList() + " FROM " + sqlName(table_) +
                                  " WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
