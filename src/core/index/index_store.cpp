@@ -34,7 +34,8 @@ enum : size_t {
   kInsert = 1,
   kInsertFull = 2,
   kUpdateFirst = 3,  // kUpdateFirst + fieldNo - 1
-  kSlotCount = kUpdateFirst + field::kCount,
+  kSelectRange = kUpdateFirst + field::kCount,
+  kSlotCount,
 };
 
 std::string sqlName(std::string_view name) {
@@ -426,6 +427,30 @@ void IndexStore::loadCurrent() {
   if (sqlite3_step(st) == SQLITE_ROW) readRow(st, 0, cache_);
   sqlite3_reset(st);
   cacheValid_ = true;
+}
+
+void IndexStore::readRecords(int first, int count, std::vector<IndexRecord>& out) {
+  out.clear();
+  const int last = std::min(recordCount(), first + std::max(count, 0) - 1);
+  first = std::max(first, 1);
+  if (!db_ || first > last) return;
+  out.resize(static_cast<size_t>(last) - static_cast<size_t>(first) + 1);
+  sqlite3_stmt* st =
+      prepared(kSelectRange, "SELECT rowid, " + columnList() + " FROM " + sqlName(table_) +
+                                 " WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
+  if (!st) return;
+  const size_t from = static_cast<size_t>(first - 1), to = static_cast<size_t>(last - 1);
+  sqlite3_bind_int64(st, 1, rowids_[from]);
+  sqlite3_bind_int64(st, 2, rowids_[to]);
+  // A record whose row is gone keeps the empty record, as currentRecord
+  // gives it; a row another program added meanwhile is none of these.
+  size_t at = from;
+  while (at <= to && sqlite3_step(st) == SQLITE_ROW) {
+    const int64_t id = sqlite3_column_int64(st, 0);
+    while (at <= to && rowids_[at] < id) ++at;
+    if (at <= to && rowids_[at] == id) readRow(st, 1, out[at - from]);
+  }
+  sqlite3_reset(st);
 }
 
 const IndexRecord& IndexStore::currentRecord() {

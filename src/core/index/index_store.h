@@ -105,6 +105,10 @@ class IndexStore {
   std::string readText(int fieldNo);
   FieldValue readFieldByName(std::string_view utf8Name);
   const IndexRecord& currentRecord();
+  // Records first .. first + count - 1 (those of them that exist), each as
+  // currentRecord gives it, read with one statement: a walk over many
+  // records reads the file once per run of them, not once per record.
+  void readRecords(int first, int count, std::vector<IndexRecord>& out);
 
   void writeField(int fieldNo, const FieldValue& value);
   void addRecord(int32_t seq, const std::string& code);

@@ -36,6 +36,9 @@ void configureEasy(CURL* easy, const CurlHttpOptions& o) {
   // Several transfers to one server share a connection where it speaks
   // HTTP/2, rather than each opening one of its own.
   curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  // A page of a few dozen KiB comes in one read from the socket, not in
+  // pieces of the default 16 KiB.
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
 }
 
 // Requests in flight together on one multi handle: its connections are
@@ -67,6 +70,10 @@ class CurlBatch final : public HttpBatch {
   void start(uint64_t tag, const std::string& url) override {
     auto t = std::make_unique<Transfer>();
     t->tag = tag;
+    if (!bodies_.empty()) {
+      t->body = std::move(bodies_.back());
+      bodies_.pop_back();
+    }
     t->maxBytes = options_.maxBodyBytes;
     if (!spare_.empty()) {
       t->easy = spare_.back();
@@ -126,6 +133,14 @@ class CurlBatch final : public HttpBatch {
 
   size_t inFlight() const override { return running_.size() + failed_.size(); }
 
+  void reuse(std::string&& body) override {
+    // A few bodies of a usual size are kept; a large picture's room is not.
+    if (body.capacity() < (4u << 10) || body.capacity() > (1u << 20) || bodies_.size() >= 16)
+      return;
+    body.clear();
+    bodies_.push_back(std::move(body));
+  }
+
  private:
   struct Transfer {
     CURL* easy = nullptr;
@@ -141,6 +156,15 @@ class CurlBatch final : public HttpBatch {
     if (static_cast<int64_t>(t->body.size() + n) > t->maxBytes) {
       t->tooBig = true;
       return 0;  // ends the transfer with an error
+    }
+    if (t->body.empty()) {
+      // Room for the length the server announced, so the body is not
+      // copied as it grows; a large announcement gets no more than a start.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length > 0)
+        t->body.reserve(
+            static_cast<size_t>(std::min<curl_off_t>({length, t->maxBytes, curl_off_t{8} << 20})));
     }
     t->body.append(data, n);
     return n;
@@ -171,6 +195,7 @@ class CurlBatch final : public HttpBatch {
       reply.retryAfterMs = static_cast<long long>(wait) * 1000;
     reply.ok = ok && !t->tooBig;
     if (reply.ok) reply.body = std::move(t->body);
+    else reuse(std::move(t->body));
     curl_multi_remove_handle(multi_, easy);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
@@ -182,6 +207,7 @@ class CurlBatch final : public HttpBatch {
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;
+  std::vector<std::string> bodies_;  // room for the next bodies
   std::vector<uint64_t> failed_;
 };
 

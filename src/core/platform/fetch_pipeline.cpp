@@ -111,6 +111,7 @@ bool FetchPipeline::run(FetchLoop& loop) {
     if (stopped()) return false;
     if (front.done) {
       loop.apply(first, front.reply, front.asked);
+      if (batch) batch->reuse(std::move(front.reply.body));
       window.pop_front();
       ++first;
       continue;

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <cstring>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/chunk_threads.h"
 #include "platform/codepage.h"
@@ -210,16 +212,52 @@ int faultAt(WriteStep step, const fs::path& target) {
   return error;
 }
 
-// Makes and opens a new temporary file for target, named by the one rule
-// (see kTemporaryMarker); -1 with errno when it cannot be made.
+// Names the temporary files of one writer by the one rule (see
+// kTemporaryMarker): the process id is asked for once, and the six random
+// letters or digits of each name come from a generator of the writer's own,
+// so that a batch of files costs no system call beyond their opens.
+class TemporaryNames {
+ public:
+  TemporaryNames() : stem_("." + std::to_string(::getpid()) + "-") {
+    std::random_device device;
+    state_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^
+             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+
+  // Makes and opens a new temporary file for target, with the permissions
+  // other files are made with; -1 with errno when it cannot be made.
+  int open(const fs::path& target, fs::path& temporary) {
+    static constexpr char kLetters[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = target.native() + stem_ + "XXXXXX" + std::string(kTemporaryMarker);
+    const size_t at = name.size() - kTemporaryMarker.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      uint64_t r = next();
+      for (size_t i = 0; i < 6; ++i, r /= 62) name[at + i] = kLetters[r % 62];
+      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        temporary = std::move(name);
+        return fd;
+      }
+      if (errno != EEXIST) return -1;
+    }
+    return -1;  // errno EEXIST
+  }
+
+ private:
+  uint64_t next() {  // splitmix64
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  std::string stem_;
+  uint64_t state_ = 0;
+};
+
+// A temporary file for one file written alone.
 int openTemporary(const fs::path& target, fs::path& temporary) {
-  std::string pattern = target.native() + "." + std::to_string(::getpid()) + "-XXXXXX" +
-                        std::string(kTemporaryMarker);
-  const int fd = ::mkostemps(pattern.data(), static_cast<int>(kTemporaryMarker.size()), O_CLOEXEC);
-  if (fd < 0) return -1;
-  ::fchmod(fd, 0644);  // as other files are made, not mkostemps's 0600
-  temporary = pattern;
-  return fd;
+  return TemporaryNames().open(target, temporary);
 }
 
 // Writes every byte to an open file; false (errno set) on the first failed
@@ -352,8 +390,8 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 // goes on writing. A file is reopened by its temporary name: the caller
 // has closed it, and no descriptor waits in the queue.
 struct FileBatch::SyncJob {
-  fs::path temporary;  // or the folder to clear of stale temporary files
-  bool sweep = false;
+  fs::path temporary;  // the file to sync; empty for none
+  fs::path sweep;      // a folder to clear of stale temporary files; empty for none
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
 };
 
@@ -371,12 +409,12 @@ class FileBatch::Syncer {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Starts syncing a written file, or with sweep clearing a folder of
-  // stale temporary files.
-  std::shared_ptr<SyncJob> start(const fs::path& path, bool sweep = false) {
+  // Starts syncing a written file, or clearing a folder of stale temporary
+  // files, or both: one thread's turn for a file and its folder.
+  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}) {
     auto job = std::make_shared<SyncJob>();
-    job->temporary = path;
-    job->sweep = sweep;
+    job->temporary = temporary;
+    job->sweep = std::move(sweep);
     bool here = false;
     {
       const std::lock_guard lock(m_);
@@ -389,14 +427,20 @@ class FileBatch::Syncer {
           // when waited for and a folder cleared below.
         }
       }
-      here = threads_.empty() && sweep;
+      here = threads_.empty() && !job->sweep.empty();
       if (here) queue_.pop_back();
     }
-    if (here) {
-      runJob(*job);
+    if (!here) {
+      work_.notify_one();
       return job;
     }
-    work_.notify_one();
+    // No thread: the folder is cleared here, and the file waits in the
+    // queue for a thread or for its wait.
+    removeStale(job->sweep, nullptr);
+    job->sweep.clear();
+    const std::lock_guard lock(m_);
+    if (job->temporary.empty()) job->state = SyncJob::Synced;
+    else queue_.push_back(job);
     return job;
   }
 
@@ -442,20 +486,20 @@ class FileBatch::Syncer {
       if (queue_.empty()) return;  // stopping, and nothing left
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
+      const fs::path temporary = job->temporary, sweep = job->sweep;
       lock.unlock();
-      const bool ok = runJob(*job);
+      const bool ok = temporary.empty() || sync(temporary);
       lock.lock();
       job->state = ok ? SyncJob::Synced : SyncJob::Failed;
       done_.notify_all();
+      if (sweep.empty()) continue;
+      // After the file's sync, which its rename waits for. A stale
+      // temporary file is never one of this process's, so clearing a
+      // folder can go on beside the files being written in it.
+      lock.unlock();
+      removeStale(sweep, nullptr);
+      lock.lock();
     }
-  }
-
-  // A stale temporary file is never one of this process's, so clearing a
-  // folder can go on beside the files being written in it.
-  static bool runJob(const SyncJob& job) {
-    if (!job.sweep) return sync(job.temporary);
-    removeStale(job.temporary, nullptr);
-    return true;
   }
 
   std::mutex m_;
@@ -466,9 +510,13 @@ class FileBatch::Syncer {
   bool stopping_ = false;
 };
 
-FileBatch::FileBatch() : syncer_(std::make_unique<Syncer>()) {}
+class FileBatch::Names : public TemporaryNames {};
+
+FileBatch::FileBatch() : syncer_(std::make_unique<Syncer>()), names_(std::make_unique<Names>()) {}
 FileBatch::FileBatch(Events events)
-    : events_(std::move(events)), syncer_(std::make_unique<Syncer>()) {}
+    : events_(std::move(events)),
+      syncer_(std::make_unique<Syncer>()),
+      names_(std::make_unique<Names>()) {}
 
 FileBatch::~FileBatch() { commit(); }
 
@@ -476,16 +524,14 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   Pending p;
   p.target = nativePath(path);
   p.tag = tag;
-  const int fd = openTemporary(p.target, p.temporary);
+  const int fd = names_->open(p.target, p.temporary);
   if (fd < 0) {
     lastError_ = errno;
     return false;
   }
+  // The disk gets the bytes on a sync thread, which starts on them at once.
   bool ok = writeAll(fd, bytes, p.target);
   int error = ok ? 0 : errno;
-  // The disk starts on the bytes now, without waiting for them: the sync
-  // then finds little left to do.
-  if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
@@ -495,7 +541,7 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
     lastError_ = error;
     return false;
   }
-  p.sync = syncer_->start(p.temporary);
+  p.sync = syncer_->start(p.temporary, std::exchange(sweep_, {}));
   p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;
@@ -504,7 +550,13 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
 void FileBatch::tidy(std::string_view folder) {
   if (!tidied_.empty() && tidied_ == folder) return;
   tidied_ = folder;
-  syncer_->start(nativePath(folder), true);
+  startSweep();
+  // Cleared with the next file written, on the same turn of a thread.
+  sweep_ = nativePath(folder);
+}
+
+void FileBatch::startSweep() {
+  if (!sweep_.empty()) syncer_->start({}, std::exchange(sweep_, {}));
 }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
@@ -539,7 +591,10 @@ bool FileBatch::place(size_t count) {
   return ok;
 }
 
-bool FileBatch::commit() { return place(pending_.size()); }
+bool FileBatch::commit() {
+  startSweep();
+  return place(pending_.size());
+}
 
 bool renameFile(std::string_view from, std::string_view to) {
   std::error_code ec;

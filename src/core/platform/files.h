@@ -142,7 +142,9 @@ class FileBatch {
   bool write(std::string_view path, std::string_view bytes, size_t tag = 0);
   int lastError() const { return lastError_; }
   // Removes the stale temporary files of a folder (removeStaleTemporaries),
-  // once for a run of calls with the same folder.
+  // once for a run of calls with the same folder: on a sync thread, together
+  // with the next file written (or on its own from the next commit() on),
+  // and done when the batch ends.
   void tidy(std::string_view folder);
   // Puts the files whose syncs have ended in place, up to the first still
   // being synced, without waiting; commits once the oldest file waits
@@ -154,6 +156,7 @@ class FileBatch {
 
   class Syncer;
   struct SyncJob;
+  class Names;
 
  private:
   struct Pending {
@@ -165,11 +168,15 @@ class FileBatch {
   void lose(const Pending& p);
   // Renames the first `count` pending files, whose syncs have ended.
   bool place(size_t count);
+  // Starts the folder's clearing that waits for a file to go with.
+  void startSweep();
   Events events_;
   std::unique_ptr<Syncer> syncer_;
+  std::unique_ptr<Names> names_;
   std::deque<Pending> pending_;
   int lastError_ = 0;
   std::string tidied_;
+  std::filesystem::path sweep_;  // to clear with the next file written
 };
 // Renames a file, replacing what stands under the new name in one step.
 bool renameFile(std::string_view from, std::string_view to);

@@ -36,6 +36,9 @@ class HttpBatch {
                     const std::function<void()>& idle) = 0;
   // Requests started and not yet handed back by wait.
   virtual size_t inFlight() const = 0;
+  // Takes back the body of a reply that has been dealt with: its room may
+  // hold a later reply's body, with no new memory for each.
+  virtual void reuse(std::string&& body) { body.clear(); }
 };
 
 // HTTP GET of an address into bytes. The body is returned whatever the

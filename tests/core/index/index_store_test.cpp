@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <vector>
 
 #include "index/index_store.h"
 #include "platform/files.h"
@@ -192,6 +194,52 @@ TEST(IndexFile, OpenReadingAllNumbersTheRecordsItReads) {
             std::optional<bool>(false));
   EXPECT_EQ(IndexStore::opensReadOnly(dir.file("missing.edb"), std::chrono::milliseconds(50)),
             std::nullopt);
+}
+
+// A run of records read at once holds what each record reads alone: over
+// rowid gaps, at both ends of the table, and after another program took a
+// row out or added one while the store was open.
+TEST(IndexFile, ARunOfRecordsReadsWhatEachRecordReadsAlone) {
+  TempDir dir;
+  const std::string path = dir.file("DOZevu.edb");
+  ASSERT_TRUE(IndexStore::create(path));
+  {
+    IndexStore s;
+    ASSERT_TRUE(s.open(path));
+    for (int k = 1; k <= 9; ++k) {
+      s.addRecord(k, "id" + std::to_string(k));
+      s.goTo(k);
+      s.writeField(field::kName, "name " + std::to_string(k));
+      s.writeField(field::kGone, k % 3 == 0);
+    }
+  }
+  sqliteFile(path, "DELETE FROM records WHERE rowid IN (2, 5)");
+  IndexStore s;
+  ASSERT_TRUE(s.open(path));
+  ASSERT_EQ(s.recordCount(), 7);
+  sqliteFile(path,
+             "DELETE FROM records WHERE rowid = 7;"
+             "INSERT INTO records(\"序号\", \"编码\") VALUES (10, 'added')");
+  auto fields = [](const IndexRecord& r) {
+    std::vector<std::string> texts;
+    for (int f = 1; f <= field::kCount; ++f) texts.push_back(r.text(f));
+    return texts;
+  };
+  const struct {
+    int first, count;
+  } kRuns[] = {{1, 7}, {1, 3}, {3, 2}, {4, 100}, {0, 2}, {7, 1}, {6, 0}, {8, 5}};
+  for (const auto& run : kRuns) {
+    std::vector<IndexRecord> got{IndexRecord{}};
+    s.readRecords(run.first, run.count, got);
+    std::vector<std::vector<std::string>> want;
+    for (int k = std::max(run.first, 1); k < run.first + run.count && k <= s.recordCount(); ++k) {
+      s.goTo(k);
+      want.push_back(fields(s.currentRecord()));
+    }
+    std::vector<std::vector<std::string>> read;
+    for (const IndexRecord& r : got) read.push_back(fields(r));
+    EXPECT_EQ(read, want) << run.first << "+" << run.count;
+  }
 }
 
 // Seeing the records in place gives what reading them gives, field by field:

@@ -18,9 +18,17 @@ MissingFileDownload::MissingFileDownload(MainContext& ctx, IndexStore& store, st
       count_(store.recordCount()) {}
 
 FetchLoop::Next MissingFileDownload::plan(FetchJob& job, const FetchPipeline& pipeline) {
+  // The records are read a run at a time: one read of the index per run,
+  // not one per record.
+  constexpr int kRun = 128;
   for (; next_ <= count_; ++next_) {
-    store_.goTo(next_);
-    const IndexRecord& r = store_.currentRecord();
+    const size_t at = static_cast<size_t>(next_ - runFirst_);
+    if (next_ < runFirst_ || at >= run_.size()) {
+      store_.readRecords(next_, kRun, run_);
+      runFirst_ = next_;
+      if (run_.empty()) return FetchLoop::Next::End;
+    }
+    const IndexRecord& r = run_[static_cast<size_t>(next_ - runFirst_)];
     if (!wanted(r)) continue;
     if (pipeline.keyBusy(r.code)) return FetchLoop::Next::Wait;
     std::string file = ctx_.modFile(r.code, suffix_);

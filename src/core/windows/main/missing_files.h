@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "index/record.h"
 #include "platform/item_downloads.h"
 #include "windows/common/main_state.h"
 
 namespace qlx {
 
 class IndexStore;
-struct IndexRecord;
 
 // The download of one file per MOD of the index that has none yet (its
 // page, its preview): the records in index order, a MOD listed twice looked
@@ -42,8 +42,10 @@ class MissingFileDownload : public ItemDownload {
  private:
   IndexStore& store_;
   std::string suffix_, itemText_;
-  int next_ = 1;  // the next record to look at
-  int count_;     // the records at the start
+  int next_ = 1;                  // the next record to look at
+  int count_;                     // the records at the start
+  std::vector<IndexRecord> run_;  // records runFirst_ on, as read
+  int runFirst_ = 0;
 };
 
 // The window ties of a main-window download: events once per item (with

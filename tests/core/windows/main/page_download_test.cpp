@@ -112,6 +112,45 @@ TEST(DownloadPages, FetchesMissingPagesAndListsEveryFailure) {
             f.port.statusSeen.end());
 }
 
+// A walk over more records than are read from the index at once looks at
+// each record once, in order: the gone ones and those with a page skipped,
+// a MOD listed twice asked for once.
+TEST(DownloadPages, AWalkOverManyRecordsLooksAtEachOnce) {
+  PageFixture f;
+  constexpr int kMods = 300;
+  std::vector<std::string> codes;
+  for (int k = 1; k <= kMods; ++k) codes.push_back(k == 261 ? "129" : std::to_string(k));
+  f.addRecords(codes);
+  f.makeFolders(codes);
+  IndexStore store;
+  store.open(f.ctx.storePath());
+  std::vector<std::string> wanted;
+  int fetched = 0;
+  for (int k = 1; k <= kMods; ++k) {
+    const std::string& c = codes[static_cast<size_t>(k - 1)];
+    f.http.replies[kPrefix + c] = "<html>page " + c + "</html>";
+    if (k % 7 == 0) {
+      store.goTo(k);
+      store.writeField(field::kGone, true);
+    } else if (k % 5 == 0) {
+      f.dir.write(c + "/" + c + ".info.txt", "kept");
+    } else if (k != 261) {
+      wanted.push_back(kPrefix + c);
+      ++fetched;
+    }
+  }
+  store.close();
+
+  downloadPages(f.ctx);
+
+  EXPECT_EQ(f.http.requested, wanted);
+  EXPECT_EQ(f.read(f.page("129")), "<html>page 129</html>");
+  EXPECT_EQ(f.read(f.page("130")), "kept");
+  EXPECT_FALSE(fileExists(f.page("133")));
+  EXPECT_EQ(f.state.log,
+            G("\r\n\r\n下载网页文档完成，共下载文档") + std::to_string(fetched) + G("个"));
+}
+
 TEST(DownloadPages, AFailedPageIsTriedAgainOnTheNextRun) {
   PageFixture f;
   f.addRecords({"1"});
