@@ -52,7 +52,7 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPor
   list.setAllMarked(false);
 
   const AnyConditionMatcher isWork(authors, fuzzy);
-  RowNumberList hits;
+  RowNumberList hits(log);
   int last = -1;
   for (int r = 0; r < rows; ++r) {
     if (authors.empty() || !isWork.matches(list.cell(r, kAuthorColumn))) continue;
@@ -61,17 +61,17 @@ void findAuthorsWorks(ListState& list, std::string& log, bool fuzzy, ListViewPor
     hits.add(list.cell(r, 0));
     last = r;
   }
+  // Highlights from before stay, so the count can exceed the works listed.
+  std::string head = kMarkedCount + num(marked) + kAuthors;
+  for (const std::string& a : authors) head += a + "\r\n";
+  head += kFound + num(list.highlightedCount()) + kNumbers;
+  hits.putBefore(head);
+
   // The list gets the focus at every work; once is the same.
   if (last >= 0) {
     view.focusList();
     scrollRowNearTop(view, rows, last, kNearTop);
   }
-
-  // Highlights from before stay, so the count can exceed the works listed.
-  log += kMarkedCount + num(marked) + kAuthors;
-  for (const std::string& a : authors) log += a + "\r\n";
-  log += kFound + num(list.highlightedCount()) + kNumbers;
-  log += hits.text();
 }
 
 void scrollRowNearTop(ListViewPort& view, int rowCount, int row, int l) {

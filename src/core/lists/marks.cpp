@@ -7,8 +7,8 @@ namespace qlx {
 
 void RowNumberList::add(std::string_view number) {
   static const std::string kComma = gbk("，");
-  if (count_++ > 0) text_ += kComma;
-  text_ += number;
+  if (count_++ > 0) log_ += kComma;
+  log_ += number;
 }
 
 void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) {
@@ -18,13 +18,11 @@ void markHighlightedRows(ListState& list, std::string& log, ListViewPort& view) 
 
   const std::vector<int> highlighted = list.highlightedRows();
   for (int r : highlighted) list.setMarked(r, true);
-  RowNumberList marked;
+  RowNumberList marked(log);
   for (int r = 0; r < list.rowCount(); ++r)
     if (list.marked(r)) marked.add(list.cell(r, 0));
-  log += kThisTime + num(static_cast<long long>(highlighted.size()));
-  log += kMarkedCount + num(marked.count());
-  log += kNumbers;
-  log += marked.text();
+  marked.putBefore(kThisTime + num(static_cast<long long>(highlighted.size())) + kMarkedCount +
+                   num(marked.count()) + kNumbers);
   view.focusList();
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lists/marks.h"
 #include "support/fakes.h"
 
@@ -66,6 +69,32 @@ TEST_F(MarksTest, AllAndNoneLeaveTheHighlights) {
   EXPECT_EQ(log, G("\r\n\r\n已选择MOD个数：3\r\n\r\n已选择MOD个数：3\r\n\r\n已选择MOD个数：0"));
   EXPECT_FALSE(list.marked(0));
   EXPECT_EQ(list.highlightedRows(), std::vector<int>{1});
+}
+
+// The numbers are written onto the end of the log as they come and the
+// head goes in front of them afterwards: what the log held before stays
+// before the head, whatever its length.
+TEST(RowNumberList, HeadGoesBetweenTheEarlierLogAndTheNumbers) {
+  struct Case {
+    std::string before;
+    std::vector<std::string> numbers;
+    std::string want;
+  };
+  const std::string earlier(5000, 'x');
+  const Case cases[] = {
+      {"", {}, "H:"},
+      {"", {"7"}, "H:7"},
+      {"log", {"1", "22", "333"}, "logH:1" + G("，") + "22" + G("，") + "333"},
+      {earlier, {"4", "5"}, earlier + "H:4" + G("，") + "5"},
+  };
+  for (const Case& c : cases) {
+    std::string log = c.before;
+    RowNumberList list(log);
+    for (const std::string& n : c.numbers) list.add(n);
+    list.putBefore("H:");
+    EXPECT_EQ(log, c.want) << c.numbers.size() << " numbers";
+    EXPECT_EQ(list.count(), static_cast<int>(c.numbers.size()));
+  }
 }
 
 }  // namespace

@@ -34,18 +34,17 @@ void editSearch(EditContext& ctx, EditSearch which) {
   list.clearHighlights();
   const int rows = list.rowCount();
   const bool fuzzy = s.fuzzy;
-  RowNumberList hits;
+  RowNumberList hits(s.log);
   for (int r = 0; r < rows; ++r) {
     if (!matchesCondition(list.cell(r, column), condition, fuzzy)) continue;
     list.setHighlighted(r, true);
     hits.add(list.cell(r, editcol::kSeq));
     scrollRowNearTop(ctx.port, rows, r, nearTop);
   }
+  hits.putBefore(kFound + num(list.highlightedCount()) + kNumbers);
   // The list takes the focus at every row with fuzzy on and at every equal
   // row with it off (exactly the hits then); once leaves the same focus.
   if (fuzzy ? rows > 0 : hits.count() > 0) ctx.port.focus(EditControl::List);
-  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers);
-  s.appendLog(hits.text());
 }
 
 void editJumpToNumber(EditContext& ctx) {

@@ -96,7 +96,7 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
   // The MOD information box keeps showing the MOD shown before: the search
   // only highlights rows.
   const bool fuzzy = s.fuzzy;
-  RowNumberList hits;
+  RowNumberList hits(s.log);
   std::string joined;
   for (int r = 0; r < rows; ++r) {
     bool hit;
@@ -113,11 +113,10 @@ void runMainSearch(MainContext& ctx, bool enterPath) {
       scrollRowNearTop(ctx.port, rows, r, kNearTop);
     }
   }
+  hits.putBefore(kFound + num(list.highlightedCount()) + kNumbers);
   // With fuzzy on the focus moves at every row, with it off at every row
   // equal to the condition, which are then exactly the hits.
   if (fuzzy ? rows > 0 : hits.count() > 0) ctx.port.focus(Control::List);
-  s.appendLog(kFound + num(list.highlightedCount()) + kNumbers);
-  s.appendLog(hits.text());
   finish();
 }
 
