@@ -170,12 +170,14 @@ int ListBinding::topRowAfter(const std::vector<int>& rows) const {
   const int rowHeight = view_->verticalHeader()->defaultSectionSize();
   const int fit = rowHeight > 0 ? view_->viewport()->height() / rowHeight : 0;
   const int count = model_->rowCount();
+  const int lowest = down->minimum();
+  const int highest = std::max(lowest, down->maximum());
   int top = down->value();
   for (int row : rows) {
     if (row < 0 || row >= count) continue;
     if (fit < 1 || row < top) top = row;
     else if (row > top + fit - 1) top = row - fit + 1;
-    top = std::clamp(top, down->minimum(), std::max(down->minimum(), down->maximum()));
+    top = std::clamp(top, lowest, highest);
   }
   return top;
 }

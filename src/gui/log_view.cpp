@@ -66,6 +66,11 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), metrics_(font()
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(1);
+  // The scroll bar moves at every line added. It paints its whole place
+  // (over the window's own background where a style leaves anything out),
+  // so its repaint stops there: the group box, the frame and the window
+  // behind it are not painted again each time.
+  verticalScrollBar()->setAutoFillBackground(true);
   fontChanged();
 }
 
