@@ -3,11 +3,13 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
+#include <optional>
 
 #include "log_view.h"
 #include "control_table.h"
@@ -135,7 +137,15 @@ void ListBinding::render() {
   if (model_->syncRows()) {
     auto* view = static_cast<ListTableView*>(view_);
     view->quietSelection = true;
-    const bool changed = model_->renderHighlights(view_->selectionModel());
+    bool changed = false;
+    {
+      // Nobody else hears of the program's own highlights either (screen
+      // readers aside): the header shows nothing of the selection, as its
+      // sections are never highlighted, and would only repaint itself.
+      std::optional<QSignalBlocker> quiet;
+      if (!QAccessible::isActive()) quiet.emplace(view_->selectionModel());
+      changed = model_->renderHighlights(view_->selectionModel());
+    }
     view->quietSelection = false;
     if (changed) view_->viewport()->update();
   }
