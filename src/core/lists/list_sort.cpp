@@ -32,6 +32,12 @@ namespace {
 
 // Moves the rows into their sorted order; the keys kept for the list move
 // with them.
+// The order of the rows to move them by: its room is kept between sorts.
+std::vector<int>& orderRoom() {
+  thread_local std::vector<int> order;
+  return order;
+}
+
 void moveRows(SortState& sort, ListState& list, const std::vector<int>& order) {
   const uint64_t before = list.textVersion();
   list.reorder(order);
@@ -58,7 +64,9 @@ void sortByColumn(SortState& sort, ListState& list, int column, KeyType type) {
   sort.keyType = type;
   if (list.rowCount() == 0 || column < 0 || column >= list.columnCount()) return;
   const auto keys = sort.keys.keys(list, column, type);
-  moveRows(sort, list, sortedOrder(*keys, sort.ascending));
+  std::vector<int>& order = orderRoom();
+  sortedOrder(*keys, sort.ascending, order);
+  moveRows(sort, list, order);
   moveArrow(sort, list, column);
 }
 
@@ -91,14 +99,18 @@ void sortByKeys(SortState& sort, ListState& list, const std::vector<SortKey>& ke
   }
   if (columns.empty()) return;
   if (columns.size() == 1) {
-    moveRows(sort, list, sortedOrder(*columns.front().keys, columns.front().ascending));
+    std::vector<int>& order = orderRoom();
+    sortedOrder(*columns.front().keys, columns.front().ascending, order);
+    moveRows(sort, list, order);
     return;
   }
   // The packed keys live only for this sort; their room is kept for the
   // next one.
   thread_local ColumnKeys packed;
   packKeys(columns, packed);
-  moveRows(sort, list, sortedOrder(packed, true));
+  std::vector<int>& order = orderRoom();
+  sortedOrder(packed, true, order);
+  moveRows(sort, list, order);
 }
 
 }  // namespace qlx

@@ -1,6 +1,7 @@
 #include "lists/row_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -95,7 +96,7 @@ unsigned keyThreads(size_t groups) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
 }
 
-ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
+void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& keys) {
   // Kept between sorts: on this machine's first touch every page of a new
   // allocation costs as much as a few hundred keys.
   // (A reference, so that the helpers below reach this thread's groups
@@ -117,9 +118,18 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
   // madeBy[c]: the thread whose buffer holds chunk c's keys, plus one.
   // Each chunk is written by the one thread that took it, and read once all
   // are joined.
-  std::vector<ColumnKeys::Span> spans(groups);
-  std::vector<uint8_t> madeBy(chunks, 0);
-  std::vector<std::string> buffers(threads);
+  // The room of these is kept between sorts as well, the buffers' too:
+  // whichever thread fills a buffer, its pages were touched before.
+  thread_local std::vector<ColumnKeys::Span> spansKept;
+  thread_local std::vector<uint8_t> madeByKept;
+  thread_local std::vector<std::string> buffersKept;
+  std::vector<ColumnKeys::Span>& spans = spansKept;
+  std::vector<uint8_t>& madeBy = madeByKept;
+  std::vector<std::string>& buffers = buffersKept;
+  spans.resize(groups);
+  madeBy.assign(chunks, 0);
+  if (buffers.size() < threads) buffers.resize(threads);
+  for (std::string& b : buffers) b.clear();
   // A collator of its own for each thread, made by that thread when it
   // takes its first chunk.
   std::vector<std::unique_ptr<CollationKeyMaker>> makers(threads);
@@ -147,10 +157,10 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
     shift[t] = total;
     total += buffers[t].size();
   }
-  ColumnKeys keys;
-  keys.bytes = std::move(buffers[0]);
+  keys.fixedSize = false;
+  keys.bytes.clear();
   keys.bytes.reserve(total);
-  for (unsigned t = 1; t < threads; ++t) keys.bytes += buffers[t];
+  for (unsigned t = 0; t < threads; ++t) keys.bytes += buffers[t];
   keys.rows.resize(g.of.size());
   for (size_t r = 0; r < g.of.size(); ++r) {
     const size_t d = g.of[r];
@@ -158,7 +168,6 @@ ColumnKeys textKeys(const ListState& list, int column, unsigned threads) {
     s.offset += shift[madeBy[d / kChunk] - 1];
     keys.rows[r] = s;
   }
-  return keys;
 }
 
 // One row to sort: the first 16 key bytes as two numbers (zeros after a
@@ -192,13 +201,56 @@ inline int compareEntries(const Entry& a, const Entry& b) {
   return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
 }
 
+// Lists this long have the first bytes of their keys sorted by radix
+// before the comparisons; shorter ones are sorted by comparisons alone.
+constexpr size_t kRadixRows = 256;
+
+// The first eight bytes of a row's key as a number, and where its entry is.
+struct Lead {
+  uint64_t value;
+  uint32_t entry;
+};
+
+// A stable sort of leads by value, one byte at a time from the least
+// significant; bytes that are the same in every lead take no pass.
+void radixSort(std::vector<Lead>& leads, std::vector<Lead>& spare) {
+  const size_t n = leads.size();
+  std::vector<std::array<uint32_t, 256>> counts(8);
+  for (auto& c : counts) c.fill(0);
+  for (const Lead& l : leads)
+    for (size_t d = 0; d < 8; ++d) ++counts[d][(l.value >> (8 * d)) & 0xFF];
+  for (size_t d = 0; d < 8; ++d) {
+    std::array<uint32_t, 256>& c = counts[d];
+    if (c[(leads[0].value >> (8 * d)) & 0xFF] == n) continue;
+    uint32_t at = 0;
+    for (uint32_t& k : c) {
+      const uint32_t here = k;
+      k = at;
+      at += here;
+    }
+    for (const Lead& l : leads) spare[c[(l.value >> (8 * d)) & 0xFF]++] = l;
+    leads.swap(spare);
+  }
+}
+
 }  // namespace
 
 ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned threads) {
-  if (type == KeyType::Text) return textKeys(list, column, threads);
-  const int n = list.rowCount();
   ColumnKeys keys;
+  makeColumnKeys(list, column, type, keys, threads);
+  return keys;
+}
+
+void makeColumnKeys(const ListState& list, int column, KeyType type, ColumnKeys& keys,
+                    unsigned threads) {
+  if (type == KeyType::Text) {
+    textKeys(list, column, threads, keys);
+    return;
+  }
+  const int n = list.rowCount();
   keys.fixedSize = true;
+  keys.bytes.clear();
+  keys.rows.clear();
   keys.bytes.reserve(static_cast<size_t>(n) * 8);
   keys.rows.reserve(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
@@ -210,7 +262,6 @@ ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned 
     keys.rows.push_back({keys.bytes.size(), 8});
     appendNumberKey(v, keys.bytes);
   }
-  return keys;
 }
 
 void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed) {
@@ -245,6 +296,12 @@ void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed) {
 }
 
 std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {
+  std::vector<int> order;
+  sortedOrder(keys, ascending, order);
+  return order;
+}
+
+void sortedOrder(const ColumnKeys& keys, bool ascending, std::vector<int>& order) {
   const size_t n = keys.rowCount();
   thread_local std::vector<Entry> entries;  // kept between sorts, as the groups
   entries.resize(n);
@@ -257,20 +314,39 @@ std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {
                   static_cast<uint32_t>(s.size), static_cast<int32_t>(r)};
   }
   // Equal keys are told apart by their rows' present places: the order is
-  // the one a stable sort gives.
-  if (ascending)
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      const int c = compareEntries(a, b);
-      return c != 0 ? c < 0 : a.row < b.row;
-    });
-  else
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      const int c = compareEntries(a, b);
-      return c != 0 ? c > 0 : a.row < b.row;
-    });
-  std::vector<int> order(n);
+  // the one a stable sort gives, and as that order is total, every way of
+  // reaching it gives the same rows in the same places.
+  auto before = [ascending](const Entry& a, const Entry& b) {
+    const int c = compareEntries(a, b);
+    return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
+  };
+  if (n < kRadixRows) {
+    std::sort(entries.begin(), entries.end(), before);
+  } else {
+    // The first eight key bytes by a stable radix sort, which leaves rows
+    // with the same first bytes in their present order; each run of those
+    // is then sorted by its whole keys.
+    thread_local std::vector<Lead> leads, spare;
+    leads.resize(n);
+    spare.resize(n);
+    const uint64_t flip = ascending ? 0 : ~uint64_t{0};
+    for (size_t i = 0; i < n; ++i) leads[i] = {entries[i].high ^ flip, static_cast<uint32_t>(i)};
+    radixSort(leads, spare);
+    thread_local std::vector<Entry> sorted;
+    sorted.resize(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = entries[leads[i].entry];
+    for (size_t i = 0; i < n;) {
+      size_t end = i + 1;
+      while (end < n && sorted[end].high == sorted[i].high) ++end;
+      if (end - i > 1)
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(end), before);
+      i = end;
+    }
+    entries.swap(sorted);
+  }
+  order.resize(n);
   for (size_t i = 0; i < n; ++i) order[i] = entries[i].row;
-  return order;
 }
 
 std::shared_ptr<const ColumnKeys> SortKeyCache::keys(const ListState& list, int column,
@@ -283,15 +359,20 @@ std::shared_ptr<const ColumnKeys> SortKeyCache::keys(const ListState& list, int 
       return s.keys;
     }
   }
+  // The set that goes lends its room to the new one, unless a sort still
+  // holds it.
+  std::shared_ptr<ColumnKeys> room;
   if (sets_.size() >= kMaxSets) {
     const auto oldest =
         std::min_element(sets_.begin(), sets_.end(),
                          [](const Set& a, const Set& b) { return a.lastUse < b.lastUse; });
+    if (oldest->keys.use_count() == 1) room = std::move(oldest->keys);
     sets_.erase(oldest);
   }
+  if (!room) room = std::make_shared<ColumnKeys>();
   ++made_;
-  sets_.push_back(
-      {version, column, type, uses_, std::make_shared<ColumnKeys>(columnKeys(list, column, type))});
+  makeColumnKeys(list, column, type, *room);
+  sets_.push_back({version, column, type, uses_, std::move(room)});
   return sets_.back().keys;
 }
 
@@ -300,10 +381,11 @@ void SortKeyCache::rowsMoved(uint64_t versionBefore, const ListState& list,
   const uint64_t version = list.textVersion();
   for (Set& s : sets_) {
     if (s.version != versionBefore || s.keys->rowCount() != order.size()) continue;
-    std::vector<ColumnKeys::Span> moved(order.size());
+    std::vector<ColumnKeys::Span>& moved = spareRows_;
+    moved.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i)
       moved[i] = s.keys->rows[static_cast<size_t>(order[i])];
-    s.keys->rows = std::move(moved);
+    s.keys->rows.swap(moved);
     s.version = version;
   }
 }

@@ -35,6 +35,10 @@ struct ColumnKeys {
 // threads (0: one for a short column, else one per processor up to four);
 // the keys are the same however many make them.
 ColumnKeys columnKeys(const ListState& list, int column, KeyType type, unsigned threads = 0);
+// The same into `keys`, whose room is used again: the pages of a fresh
+// allocation cost more to touch the first time than the keys to make.
+void makeColumnKeys(const ListState& list, int column, KeyType type, ColumnKeys& keys,
+                    unsigned threads = 0);
 
 // Several columns' keys packed into one key per row, the first column the
 // most important. A text key is followed by a zero byte, which sorts below
@@ -52,6 +56,8 @@ void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed);
 // to place i. Rows whose keys are equal keep their order, in both
 // directions.
 std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending);
+// The same into `order`, whose room is used again.
+void sortedOrder(const ColumnKeys& keys, bool ascending, std::vector<int>& order);
 
 // Keys kept from earlier sorts, so that clicking a header again (or sorting
 // by another key set with the same columns) does not make them again. A
@@ -81,6 +87,7 @@ class SortKeyCache {
   };
   static constexpr size_t kMaxSets = 4;
   std::vector<Set> sets_;
+  std::vector<ColumnKeys::Span> spareRows_;  // room for the rows of the next move
   uint64_t uses_ = 0;
   uint64_t made_ = 0;
 };
