@@ -132,12 +132,13 @@ std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count, cons
   return stamps;
 }
 
-int openRegularFile(const fs::path& p) {
+namespace {
+// openRegularFile, which also gives the file's status.
+int openRegularFile(const fs::path& p, struct stat& st) {
   // Not blocking: a pipe without a writer would hold the open up for good.
   // Regular files ignore the flag.
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
@@ -145,6 +146,12 @@ int openRegularFile(const fs::path& p) {
     return -1;
   }
   return fd;
+}
+}  // namespace
+
+int openRegularFile(const fs::path& p) {
+  struct stat st {};
+  return openRegularFile(p, st);
 }
 
 namespace {
@@ -164,23 +171,49 @@ bool readUpTo(int fd, std::string& out, size_t maxBytes, bool failWhenLonger) {
     out.append(buf, static_cast<size_t>(n));
   }
 }
+
+// Reads a whole file into out, replacing what it held, with reads straight
+// into its bytes: into room for `want` bytes first (no more than it already
+// has when that is more), then into room doubled as long as the file goes
+// on. False on a read error, or when the file holds more than maxBytes.
+bool readInto(int fd, std::string& out, size_t maxBytes, size_t want) {
+  constexpr size_t kChunk = size_t{1} << 16;
+  if (out.size() < want) out.resize(want);
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(have + std::max(have, kChunk));
+    const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+    if (have > maxBytes) return false;
+  }
+  out.resize(have);
+  return true;
+}
 }  // namespace
 
 bool readFile(std::string_view path, std::string& out, int64_t maxBytes, bool* absent) {
-  out.clear();
   if (absent) *absent = false;
-  const int fd = openRegularFile(nativePath(path));
+  struct stat st {};
+  const int fd = openRegularFile(nativePath(path), st);
   if (fd < 0) {
+    out.clear();
     if (absent) *absent = errno == ENOENT || errno == ENOTDIR || errno == EISDIR;
     return false;
   }
   const size_t limit = maxBytes < 0                                 ? 0
                        : static_cast<uint64_t>(maxBytes) > SIZE_MAX ? SIZE_MAX
                                                                     : static_cast<size_t>(maxBytes);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= limit)
-    out.reserve(static_cast<size_t>(st.st_size));
-  const bool ok = readUpTo(fd, out, limit, true);
+  // Straight into out, sized for the file and a byte more, so that one read
+  // takes a file that has not grown and the next one sees its end. What out
+  // held before is overwritten, not cleared first: a buffer used for one
+  // file after another is not filled with zeros each time.
+  size_t want = 0;
+  if (st.st_size >= 0 && static_cast<uint64_t>(st.st_size) < limit)
+    want = static_cast<size_t>(st.st_size) + 1;
+  const bool ok = readInto(fd, out, limit, want);
   ::close(fd);
   if (!ok) out.clear();
   return ok;

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace qlx::page {
 namespace {
@@ -349,42 +352,87 @@ inline void noteMarkersAt(std::string_view page, size_t i, InfoMarkers& m) {
   }
 }
 
-// One pass over the page. Bytes are looked at 16 at a time for the few
-// that can start a marker: "<" with `"` 11 bytes on (a div with a class)
-// or a blank 12 bytes on (the title), or "v" with " s" 3 bytes on; only
-// those are compared with the markers. The pass ends early once every
-// classic marker was found, since today's are then not consulted.
-InfoMarkers findInfoMarkers(std::string_view page) {
+// The bytes that can start a marker, told by two bytes 11 apart: "<" with
+// `"` 11 bytes on (a div with a class) or "m" (the title's "Steam"), or "v"
+// with "_" 11 bytes on (the session's "session_id"). Letters in either case.
+// Only those are compared with the markers.
+inline bool mayStartMarker(unsigned char c, unsigned char c11) {
+  return (c == '<' && (c11 == '"' || (c11 | 0x20) == 'm')) || ((c | 0x20) == 'v' && c11 == '_');
+}
+
+// The pass from byte i on, a byte at a time; ends early as findInfoMarkers.
+void findInfoMarkersFrom(std::string_view page, size_t i, InfoMarkers& m) {
+  const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+  for (const size_t n = page.size(); i + 11 < n && !m.classicComplete(); ++i)
+    if (mayStartMarker(p[i], p[i + 11])) noteMarkersAt(page, i, m);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QLX_PAGE_AVX2 1
+// The same 32 bytes at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) InfoMarkers findInfoMarkersAvx2(std::string_view page) {
   InfoMarkers m;
   const size_t n = page.size();
   const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+  const __m256i lt = _mm256_set1_epi8('<'), quote = _mm256_set1_epi8('"'),
+                em = _mm256_set1_epi8('m'), v = _mm256_set1_epi8('v'),
+                under = _mm256_set1_epi8('_'), lower = _mm256_set1_epi8(0x20);
   size_t i = 0;
-#if defined(__SSE2__)
-  // Each block reads 16 bytes from i and from i + 3, 4, 11 and 12.
-  const __m128i lt = _mm_set1_epi8('<'), quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' '),
-                v = _mm_set1_epi8('v'), s = _mm_set1_epi8('s'), lower = _mm_set1_epi8(0x20);
-  auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
-  for (; i + 16 + 12 <= n; i += 16) {
-    const __m128i b0 = at(i);
-    const __m128i open = _mm_cmpeq_epi8(b0, lt);
-    const __m128i div = _mm_and_si128(open, _mm_cmpeq_epi8(at(i + 11), quote));
-    const __m128i title = _mm_and_si128(open, _mm_cmpeq_epi8(at(i + 12), blank));
-    const __m128i var =
-        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(b0, lower), v),
-                      _mm_and_si128(_mm_cmpeq_epi8(at(i + 3), blank),
-                                    _mm_cmpeq_epi8(_mm_or_si128(at(i + 4), lower), s)));
-    auto bits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(div, title), var)));
-    while (bits != 0) {
+  for (; i + 32 + 11 <= n; i += 32) {
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b11 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 11));
+    const __m256i open =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b0, lt),
+                         _mm256_or_si256(_mm256_cmpeq_epi8(b11, quote),
+                                         _mm256_cmpeq_epi8(_mm256_or_si256(b11, lower), em)));
+    const __m256i var = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b0, lower), v),
+                                         _mm256_cmpeq_epi8(b11, under));
+    auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(open, var)));
+    if (bits == 0) continue;
+    do {
       noteMarkersAt(page, i + static_cast<size_t>(__builtin_ctz(bits)), m);
       bits &= bits - 1;
-    }
+    } while (bits != 0);
+    if (m.classicComplete()) return m;
+  }
+  findInfoMarkersFrom(page, i, m);
+  return m;
+}
+#endif
+
+// One pass over the page, 16 bytes at a time (32 with AVX2), for the few
+// that can start a marker (mayStartMarker). The pass ends early once every
+// classic marker was found, since today's are then not consulted.
+InfoMarkers findInfoMarkers(std::string_view page) {
+#if defined(QLX_PAGE_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return findInfoMarkersAvx2(page);
+#endif
+  InfoMarkers m;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const size_t n = page.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+  const __m128i lt = _mm_set1_epi8('<'), quote = _mm_set1_epi8('"'), em = _mm_set1_epi8('m'),
+                v = _mm_set1_epi8('v'), under = _mm_set1_epi8('_'), lower = _mm_set1_epi8(0x20);
+  auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+  for (; i + 16 + 11 <= n; i += 16) {
+    const __m128i b0 = at(i), b11 = at(i + 11);
+    const __m128i open = _mm_and_si128(
+        _mm_cmpeq_epi8(b0, lt),
+        _mm_or_si128(_mm_cmpeq_epi8(b11, quote), _mm_cmpeq_epi8(_mm_or_si128(b11, lower), em)));
+    const __m128i var =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(b0, lower), v), _mm_cmpeq_epi8(b11, under));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(open, var)));
+    if (bits == 0) continue;
+    do {
+      noteMarkersAt(page, i + static_cast<size_t>(__builtin_ctz(bits)), m);
+      bits &= bits - 1;
+    } while (bits != 0);
     if (m.classicComplete()) return m;
   }
 #endif
-  for (; i < n && !m.classicComplete(); ++i) {
-    if (p[i] == '<' || (p[i] | 0x20) == 'v') noteMarkersAt(page, i, m);
-  }
+  findInfoMarkersFrom(page, i, m);
   return m;
 }
 

@@ -235,6 +235,48 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeIsNeverWaitedOn) {
   EXPECT_EQ(head, "content");
 }
 
+// One buffer read into file after file, as a loop over pages does: each
+// read gives exactly that file's bytes, whatever the buffer held before,
+// larger or smaller. A file that says it is empty but is not (as the
+// system's own files under /proc do) is still read to its end.
+TEST(ReadFile, OneBufferTakesFileAfterFileWhole) {
+  test::TempDir dir;
+  std::string large(300 * 1024, 'a');
+  for (size_t i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('0' + i % 10);
+  const std::string chunk(64 * 1024, 'c');
+  dir.write("large", large);
+  dir.write("small", "tiny");
+  dir.write("empty", "");
+  dir.write("chunk", chunk);
+  dir.write("limit", std::string(1000, 'l'));
+  const struct {
+    const char* name;
+    int64_t max;
+    bool read;
+    std::string content;
+  } cases[] = {
+      {"large", INT64_MAX, true, large},
+      {"small", INT64_MAX, true, "tiny"},
+      {"chunk", INT64_MAX, true, chunk},
+      {"empty", INT64_MAX, true, ""},
+      {"large", INT64_MAX, true, large},
+      {"limit", 1000, true, std::string(1000, 'l')},
+      {"limit", 999, false, ""},
+      {"small", 4, true, "tiny"},
+      {"large", 300 * 1024 - 1, false, ""},
+      {"chunk", INT64_MAX, true, chunk},
+  };
+  std::string out;
+  for (const auto& c : cases) {
+    EXPECT_EQ(readFile(dir.file(c.name), out, c.max), c.read) << c.name << " " << c.max;
+    EXPECT_TRUE(out == c.content) << c.name << " " << c.max << ": " << out.size() << " bytes";
+  }
+  ASSERT_TRUE(std::filesystem::exists("/proc/self/status"));
+  ASSERT_TRUE(readFile("/proc/self/status", out));
+  EXPECT_NE(out.find("Pid:"), std::string::npos);
+  EXPECT_TRUE(out.ends_with('\n'));
+}
+
 // Many files stamped at once, on several threads for a long list: every
 // name gets what one look at it alone gives, in its own place. The files
 // have sizes of their own, so an answer put in another name's place shows.
