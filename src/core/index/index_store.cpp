@@ -61,11 +61,19 @@ std::string blobText(sqlite3_stmt* st, int col) {
   return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
 }
 
-std::string_view blobView(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  const int n = sqlite3_column_bytes(st, col);
+// A value's bytes, as sqlite3_column_blob would give its column's.
+std::string_view valueBytes(sqlite3_value* v) {
+  const void* p = sqlite3_value_blob(v);
+  const int n = sqlite3_value_bytes(v);
   if (!p || n <= 0) return {};
   return {static_cast<const char*>(p), static_cast<size_t>(n)};
+}
+
+// A column's bytes through its value: one statement call per column
+// instead of two. The store is used by one thread at a time, so the
+// value needs none of the statement's locking.
+std::string_view valueView(sqlite3_stmt* st, int col) {
+  return valueBytes(sqlite3_column_value(st, col));
 }
 
 // A date as formatDate writes it, read without the general scan; false for
@@ -93,8 +101,9 @@ bool parseWrittenDate(std::string_view s, DateTime& dt) {
 
 DateTime parseDate(sqlite3_stmt* st, int col) {
   DateTime dt;
-  if (sqlite3_column_type(st, col) == SQLITE_NULL) return dt;
-  const std::string_view view = blobView(st, col);
+  sqlite3_value* v = sqlite3_column_value(st, col);
+  if (sqlite3_value_type(v) == SQLITE_NULL) return dt;
+  const std::string_view view = valueBytes(v);
   if (parseWrittenDate(view, dt)) return dt;
   const std::string s(view);
   if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &dt.year, &dt.month, &dt.day, &dt.hour,
@@ -128,7 +137,7 @@ void viewRow(sqlite3_stmt* st, int first, RecordView& r) {
   r.seq = static_cast<int32_t>(sqlite3_column_int64(st, first));
   for (int f = 1; f <= field::kCount; ++f) {
     if (f == field::kSeq || f == field::kGone || f == field::kUpdated) continue;
-    r.texts[static_cast<size_t>(f - 1)] = blobView(st, first + f - 1);
+    r.texts[static_cast<size_t>(f - 1)] = valueView(st, first + f - 1);
   }
   r.gone = sqlite3_column_int64(st, first + field::kGone - 1) != 0;
   r.updated = parseDate(st, first + field::kUpdated - 1);

@@ -1,5 +1,8 @@
 #include "index/record.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "platform/codepage.h"
 
 namespace qlx {
@@ -31,21 +34,30 @@ FieldValue emptyValue(int fieldNo) {
   return std::string{};
 }
 
-std::string dateTimeText(const DateTime& dt) {
-  if (dt.isNull()) return {};
+size_t writeDateTimeText(const DateTime& dt, char* out) {
+  if (dt.isNull()) return 0;
   static const std::string kYear = gbk("年"), kMonth = gbk("月"), kDay = gbk("日"),
                            kHour = gbk("时"), kMinute = gbk("分"), kSecond = gbk("秒");
-  std::string s = std::to_string(dt.year) + kYear + std::to_string(dt.month) + kMonth +
-                  std::to_string(dt.day) + kDay;
-  if (dt.second != 0) {
-    s += std::to_string(dt.hour) + kHour + std::to_string(dt.minute) + kMinute +
-         std::to_string(dt.second) + kSecond;
-  } else if (dt.minute != 0) {
-    s += std::to_string(dt.hour) + kHour + std::to_string(dt.minute) + kMinute;
-  } else if (dt.hour != 0) {
-    s += std::to_string(dt.hour) + kHour;
-  }
-  return s;
+  char* at = out;
+  auto put = [&at, out](int number, const std::string& unit) {
+    at = std::to_chars(at, out + kDateTimeTextMax, number).ptr;
+    std::memcpy(at, unit.data(), unit.size());
+    at += unit.size();
+  };
+  put(dt.year, kYear);
+  put(dt.month, kMonth);
+  put(dt.day, kDay);
+  // The time shows up to its last part that is not zero.
+  const int parts = dt.second != 0 ? 3 : dt.minute != 0 ? 2 : dt.hour != 0 ? 1 : 0;
+  if (parts >= 1) put(dt.hour, kHour);
+  if (parts >= 2) put(dt.minute, kMinute);
+  if (parts >= 3) put(dt.second, kSecond);
+  return static_cast<size_t>(at - out);
+}
+
+std::string dateTimeText(const DateTime& dt) {
+  char text[kDateTimeTextMax];
+  return {text, writeDateTimeText(dt, text)};
 }
 
 std::string fieldText(const FieldValue& value) {

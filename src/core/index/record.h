@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ FieldValue emptyValue(int fieldNo);
 // The one rule by which a value is shown as text (GBK bytes).
 std::string fieldText(const FieldValue& value);
 std::string dateTimeText(const DateTime& dt);
+// The longest dateTimeText: six numbers of up to eleven characters, each
+// with a two-byte unit.
+constexpr size_t kDateTimeTextMax = 6 * (11 + 2);
+// dateTimeText written into out (kDateTimeTextMax bytes at least) without
+// asking for memory; returns its length.
+size_t writeDateTimeText(const DateTime& dt, char* out);
 
 // One record, all nineteen fields.
 struct IndexRecord {

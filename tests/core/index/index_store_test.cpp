@@ -54,6 +54,12 @@ TEST(FieldText, EveryTypeAndTheDateForms) {
       {DateTime{2015, 3, 24, 0, 0, 0}, "2015年3月24日"},
       {DateTime{2015, 3, 24, 0, 0, 9}, "2015年3月24日0时0分9秒"},
       {DateTime{}, ""},
+      {DateTime{0, 0, 1, 0, 0, 0}, "0年0月1日"},
+      // The widest numbers a date can hold fill its text to the last byte.
+      {DateTime{-2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1,
+                -2147483647 - 1},
+       "-2147483648年-2147483648月-2147483648日-2147483648时-2147483648分-2147483648秒"},
+      {DateTime{2147483647, 12, 31, 0, -1, 0}, "2147483647年12月31日0时-1分"},
   };
   for (const auto& c : cases) EXPECT_EQ(fieldText(c.value), G(c.utf8)) << c.utf8;
 }

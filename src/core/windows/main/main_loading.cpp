@@ -27,8 +27,8 @@ void appendRecord(ListState& list, const RecordView& r) {
   const auto written = std::to_chars(seq, seq + sizeof seq, r.seq);
   cell(field::kSeq) = std::string_view(seq, static_cast<size_t>(written.ptr - seq));
   cell(field::kGone) = r.gone ? kTrue : kFalse;
-  const std::string updated = dateTimeText(r.updated);
-  cell(field::kUpdated) = updated;
+  char updated[kDateTimeTextMax];
+  cell(field::kUpdated) = std::string_view(updated, writeDateTimeText(r.updated, updated));
   list.appendRow(cells);
 }
 }  // namespace
