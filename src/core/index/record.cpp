@@ -1,7 +1,7 @@
 #include "index/record.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "platform/codepage.h"
 
@@ -41,8 +41,7 @@ size_t writeDateTimeText(const DateTime& dt, char* out) {
   char* at = out;
   auto put = [&at, out](int number, const std::string& unit) {
     at = std::to_chars(at, out + kDateTimeTextMax, number).ptr;
-    std::memcpy(at, unit.data(), unit.size());
-    at += unit.size();
+    at = std::copy(unit.begin(), unit.end(), at);
   };
   put(dt.year, kYear);
   put(dt.month, kMonth);

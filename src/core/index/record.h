@@ -46,7 +46,7 @@ std::string fieldText(const FieldValue& value);
 std::string dateTimeText(const DateTime& dt);
 // The longest dateTimeText: six numbers of up to eleven characters, each
 // with a two-byte unit.
-constexpr size_t kDateTimeTextMax = 6 * (11 + 2);
+constexpr size_t kDateTimeTextMax = size_t{6} * (11 + 2);
 // dateTimeText written into out (kDateTimeTextMax bytes at least) without
 // asking for memory; returns its length.
 size_t writeDateTimeText(const DateTime& dt, char* out);
