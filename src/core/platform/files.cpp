@@ -94,42 +94,59 @@ std::optional<FileStamp> FolderStamps::stamp(std::string_view relative) const {
   return stampOf(st);
 }
 
-std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count, const NameOf& name,
-                                                              const Seen& seen) const {
+unsigned FolderStamps::threadsFor(size_t count) {
   // Below this a thread costs more to start than it saves.
   constexpr size_t kFilesPerThread = 2048;
-  constexpr size_t kChunk = 256;
   constexpr unsigned kMaxThreads = 4;
-  std::vector<std::optional<FileStamp>> stamps(count);
-  std::string relative;
-  if (fd_ < 0) {
-    for (size_t i = 0; i < count; ++i) {
-      name(i, relative);
+  return std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
+                   static_cast<unsigned>(std::min<size_t>(kMaxThreads, count / kFilesPerThread))});
+}
+
+void FolderStamps::stampChunk(size_t c, const NameOf& name, const Seen& seen,
+                              std::vector<std::optional<FileStamp>>& stamps, std::string& relative,
+                              std::string& native) const {
+  const size_t end = std::min(stamps.size(), (c + 1) * kChunk);
+  for (size_t i = c * kChunk; i < end; ++i) {
+    name(i, relative);
+    if (fd_ < 0) {
       stamps[i] = stamp(relative);
-      if (seen) seen(i, stamps[i]);
-    }
-    return stamps;
-  }
-  const size_t chunks = (count + kChunk - 1) / kChunk;
-  const unsigned threads =
-      std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
-                static_cast<unsigned>(std::min<size_t>(kMaxThreads, count / kFilesPerThread))});
-  // Each thread its own name buffers; every stamp has its own slot.
-  std::vector<std::string> relatives(std::max(threads, 1u)), natives(relatives.size());
-  runChunks(chunks, threads, [&](unsigned who, size_t c) {
-    std::string& rel = relatives[who];
-    std::string& native = natives[who];
-    const size_t end = std::min(count, (c + 1) * kChunk);
-    for (size_t i = c * kChunk; i < end; ++i) {
-      name(i, rel);
-      native.resize(rel.size() * kUtf8PerGbkByte + 1);
-      native.resize(writeGbkAsUtf8(rel, native.data()));
+    } else {
+      native.resize(relative.size() * kUtf8PerGbkByte + 1);
+      native.resize(writeGbkAsUtf8(relative, native.data()));
       struct stat st {};
       stamps[i] = ::fstatat(fd_, native.c_str(), &st, 0) == 0 ? stampOf(st) : std::nullopt;
-      if (seen) seen(i, stamps[i]);
     }
+    if (seen) seen(i, stamps[i]);
+  }
+}
+
+std::vector<std::optional<FileStamp>> FolderStamps::stampMany(size_t count, const NameOf& name,
+                                                              const Seen& seen) const {
+  std::vector<std::optional<FileStamp>> stamps(count);
+  // Without the folder every look walks the whole path: on one thread.
+  const unsigned threads = fd_ < 0 ? 1 : std::max(1u, threadsFor(count));
+  // Each thread its own name buffers; every stamp has its own slot.
+  std::vector<std::string> relatives(threads), natives(threads);
+  runChunks((count + kChunk - 1) / kChunk, threads, [&](unsigned who, size_t c) {
+    stampChunk(c, name, seen, stamps, relatives[who], natives[who]);
   });
   return stamps;
+}
+
+FolderStamps::Ahead::Ahead(const FolderStamps& folder, size_t count, NameOf name, Seen seen)
+    : stamps_(count),
+      // The caller has other work: as many helpers as stampMany has threads.
+      relatives_(1 + (folder.fd_ < 0 ? 0 : threadsFor(count))),
+      natives_(relatives_.size()),
+      chunks_(
+          (count + kChunk - 1) / kChunk, static_cast<unsigned>(relatives_.size() - 1),
+          [this, &folder, name = std::move(name), seen = std::move(seen)](unsigned who, size_t c) {
+            folder.stampChunk(c, name, seen, stamps_, relatives_[who], natives_[who]);
+          }) {}
+
+const std::optional<FileStamp>& FolderStamps::Ahead::stamp(size_t i) {
+  chunks_.waitFor(i / kChunk);
+  return stamps_[i];
 }
 
 namespace {

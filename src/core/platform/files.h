@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/chunk_threads.h"
+
 namespace qlx {
 
 // File services. Paths are GBK texts, as the program holds them; they are
@@ -60,7 +62,34 @@ class FolderStamps {
   std::vector<std::optional<FileStamp>> stampMany(size_t count, const NameOf& name,
                                                   const Seen& seen = {}) const;
 
+  // The same stamps taken on helper threads while the caller goes on with
+  // other work: stamp(i) waits for the i-th (and the caller helps when the
+  // helpers lag behind). The folder must outlive it; it stops and joins the
+  // helpers when it goes.
+  class Ahead {
+   public:
+    Ahead(const FolderStamps& folder, size_t count, NameOf name, Seen seen);
+    const std::optional<FileStamp>& stamp(size_t i);
+    // Every stamp taken, the helpers joined.
+    void finish() { chunks_.finish(); }
+    // The stamps, once finished.
+    std::vector<std::optional<FileStamp>> take() { return std::move(stamps_); }
+
+   private:
+    std::vector<std::optional<FileStamp>> stamps_;
+    std::vector<std::string> relatives_, natives_;  // per thread
+    ChunksAhead chunks_;                            // last: stopped first
+  };
+
  private:
+  static constexpr size_t kChunk = 256;
+  // How many threads look at count files.
+  static unsigned threadsFor(size_t count);
+  // Takes the stamps of chunk c into stamps, with a thread's own buffers.
+  void stampChunk(size_t c, const NameOf& name, const Seen& seen,
+                  std::vector<std::optional<FileStamp>>& stamps, std::string& relative,
+                  std::string& native) const;
+
   std::string folder_;
   int fd_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "workshop/required_cache.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -149,24 +150,57 @@ void RequiredCache::add(const std::string& code, Entry e) {
 
 RequiredCache::PagesLooked RequiredCache::lookForRequirer(size_t count, const CodeOf& codeOf,
                                                           std::string_view id) {
-  PagesLooked looked;
-  looked.kept.assign(count, Kept::None);
-  std::vector<uint32_t> places(count, kNowhere);
-  const FolderStamps pages(contentFolder_);
-  // The entries are only read here, and nothing changes them until the
-  // look is over; each thread writes only the places of its own pages.
-  looked.stamps = pages.stampMany(
-      count, [&codeOf](size_t i, std::string& out) { pageName(codeOf(i), out); },
-      [&](size_t i, const std::optional<FileStamp>& stamp) {
-        const uint32_t at = placeOf(i, codeOf(i));
-        places[i] = at;
-        if (!stamp || at == kNowhere || !(entries_[at].stamp == *stamp)) return;
-        const std::vector<page::RequiredItem>& needs = entries_[at].needs.items;
-        const bool needed = std::any_of(needs.begin(), needs.end(),
-                                        [id](const page::RequiredItem& n) { return n.id == id; });
-        looked.kept[i] = needed ? Kept::Requires : Kept::RequiresNot;
+  return RequirerLook(*this, count, codeOf, id).finish();
+}
+
+RequiredCache::RequirerLook::RequirerLook(RequiredCache& cache, size_t count, CodeOf codeOf,
+                                          std::string_view id)
+    : cache_(cache),
+      codeOf_(std::move(codeOf)),
+      id_(id),
+      places_(count, kNowhere),
+      pages_(cache.contentFolder_) {
+  assert(!cache_.looking_ && "one look at a time");
+  looked_.kept.assign(count, Kept::None);
+  cache_.looking_ = true;
+  // The entries are only read while the look goes on; each thread writes
+  // only the places and answers of its own pages.
+  ahead_.emplace(
+      pages_, count, [this](size_t i, std::string& out) { pageName(codeOf_(i), out); },
+      [this](size_t i, const std::optional<FileStamp>& stamp) {
+        const uint32_t at = cache_.placeOf(i, codeOf_(i));
+        places_[i] = at;
+        if (!stamp || at == kNowhere || !(cache_.entries_[at].stamp == *stamp)) return;
+        const std::vector<page::RequiredItem>& needs = cache_.entries_[at].needs.items;
+        const bool needed =
+            std::any_of(needs.begin(), needs.end(),
+                        [this](const page::RequiredItem& n) { return n.id == id_; });
+        looked_.kept[i] = needed ? Kept::Requires : Kept::RequiresNot;
       });
-  lastPlaces_ = std::move(places);
+}
+
+RequiredCache::RequirerLook::~RequirerLook() {
+  ahead_.reset();  // the helpers stopped and joined before the cache is free
+  cache_.looking_ = false;
+}
+
+RequiredCache::Kept RequiredCache::RequirerLook::kept(size_t i) {
+  ahead_->stamp(i);
+  return looked_.kept[i];
+}
+
+const std::optional<FileStamp>& RequiredCache::RequirerLook::stamp(size_t i) {
+  return ahead_->stamp(i);
+}
+
+RequiredCache::PagesLooked RequiredCache::RequirerLook::finish() {
+  ahead_->finish();
+  PagesLooked looked;
+  looked.kept = std::move(looked_.kept);
+  looked.stamps = ahead_->take();
+  ahead_.reset();
+  cache_.lastPlaces_ = std::move(places_);
+  cache_.looking_ = false;
   return looked;
 }
 
@@ -221,6 +255,7 @@ const page::Requirements* RequiredCache::requirementsOf(const std::string& code)
 
 const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
                                                         const std::optional<FileStamp>& stamp) {
+  assert(!looking_ && "a look's helpers read the entries this may change");
   const auto found = placeOf_.find(code);
   const uint32_t at = found == placeOf_.end() ? kNowhere : found->second;
   if (stamp && at != kNowhere && entries_[at].stamp == *stamp) return &entries_[at].needs;
@@ -252,6 +287,7 @@ const page::Requirements* RequiredCache::requirementsOf(const std::string& code,
 }
 
 bool RequiredCache::save() {
+  assert(!looking_ && "a look's helpers read the entries this may change");
   if (!dirty_) return true;
   if (placeOf_.size() < entries_.size()) {
     // The places of dropped entries given up: every entry moves, and the

@@ -53,6 +53,33 @@ class RequiredCache {
   };
   PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id);
 
+  // The same look begun on helper threads while the caller goes on with
+  // other work (a window processing its events once per MOD): kept(i) and
+  // stamp(i) wait until the i-th page has been looked at. The cache must
+  // not be used otherwise until the look is finished or gone; looking()
+  // tells. codeOf must outlive the look.
+  class RequirerLook {
+   public:
+    RequirerLook(RequiredCache& cache, size_t count, CodeOf codeOf, std::string_view id);
+    ~RequirerLook();
+    RequirerLook(const RequirerLook&) = delete;
+    RequirerLook& operator=(const RequirerLook&) = delete;
+    Kept kept(size_t i);
+    const std::optional<FileStamp>& stamp(size_t i);
+    // Every page looked at: the cache is free again.
+    PagesLooked finish();
+
+   private:
+    RequiredCache& cache_;
+    CodeOf codeOf_;
+    std::string id_;
+    PagesLooked looked_;
+    std::vector<uint32_t> places_;
+    FolderStamps pages_;
+    std::optional<FolderStamps::Ahead> ahead_;
+  };
+  bool looking() const { return looking_; }
+
   // What a MOD's stored page (its WorkshopId + ".info.txt" in its folder)
   // requires: from the cache while the page is unchanged, otherwise read
   // and cut (and kept). nullptr when the page is missing, is not a regular
@@ -98,6 +125,7 @@ class RequiredCache {
   std::unordered_map<std::string, uint32_t> placeOf_;
   std::vector<uint32_t> lastPlaces_;  // by position in the list of the last look
   bool dirty_ = false;
+  bool looking_ = false;  // a look's helpers may be reading the entries
   long long pagesRead_ = 0;
   std::string relative_, page_;  // buffers for every page's name and bytes
   page::Requirements unkept_;    // the answer for a page too fresh to keep

@@ -115,7 +115,10 @@ std::vector<Item> rowsOf(const ListState& list, bool markedOnly) {
 // leaves this one whole.
 std::shared_ptr<RequiredCache> requiredCache(MainContext& main) {
   const std::string file = RequiredCache::fileIn(main.runDir);
-  if (!main.requiredCache || !main.requiredCache->isCurrent(file, main.state.contentFolder))
+  // A cache still being looked through by a check that processes events
+  // is left to it: this check takes its own.
+  if (!main.requiredCache || main.requiredCache->looking() ||
+      !main.requiredCache->isCurrent(file, main.state.contentFolder))
     main.requiredCache = std::make_shared<RequiredCache>(file, main.state.contentFolder);
   return main.requiredCache;
 }
@@ -228,9 +231,13 @@ void findRequiring(ListWindowContext& w, int current) {
   list.clearHighlights();
   const std::shared_ptr<RequiredCache> held = requiredCache(main);
   RequiredCache& cache = *held;
-  const RequiredCache::PagesLooked looked = cache.lookForRequirer(
-      items.size(), [&items](size_t i) -> const std::string& { return items[i].code; },
+  // The pages are looked at on other threads while this one processes the
+  // window's events item by item.
+  std::optional<RequiredCache::RequirerLook> look;
+  look.emplace(
+      cache, items.size(), [&items](size_t i) -> const std::string& { return items[i].code; },
       wanted.code);
+  std::optional<RequiredCache::PagesLooked> looked;  // once the look is over
 
   std::string report;
   std::vector<const Item*> unknown;
@@ -244,10 +251,12 @@ void findRequiring(ListWindowContext& w, int current) {
       break;
     }
     // Most pages are answered by the look ahead; the others are read now.
-    const RequiredCache::Kept kept = looked.kept[i];
+    const RequiredCache::Kept kept = looked ? looked->kept[i] : look->kept(i);
     if (kept == RequiredCache::Kept::RequiresNot) continue;
     if (kept == RequiredCache::Kept::None) {
-      const page::Requirements* needs = cache.requirementsOf(item.code, looked.stamps[i]);
+      // Reading a page changes the cache: the look has ended before.
+      if (!looked) looked = look->finish();
+      const page::Requirements* needs = cache.requirementsOf(item.code, looked->stamps[i]);
       if (!needs) {
         unknown.push_back(&item);
         continue;
@@ -261,6 +270,9 @@ void findRequiring(ListWindowContext& w, int current) {
     report += "\r\n";
     describeInto(report, list, item);
   }
+  // A stopped look is left where it is.
+  if (!looked && !stopped) look->finish();
+  look.reset();
   cache.save();
 
   const std::string done = kDone + num(found) + (stopped ? kStopped : std::string());

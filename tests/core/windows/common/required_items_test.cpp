@@ -255,6 +255,47 @@ TEST(FindItemsRequiring, ASearchFromTheCacheAnswersAsTheFirst) {
             std::string::npos);
 }
 
+// A search the user starts while another one processes its events (its
+// pages still being looked at on other threads) answers as it would alone,
+// and so does the search it came in the middle of.
+TEST(FindItemsRequiring, ASearchStartedInTheMiddleOfAnotherAnswersAsAlone) {
+  RequiredFixture f;
+  // Enough MODs for the pages to be looked at on helper threads.
+  constexpr int kMods = 4200;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int k = 0; k < kMods; ++k) {
+    const std::string code = std::to_string(10000 + k);
+    rows.emplace_back(code, "M" + code);
+    f.page(code, k % 7 == 0    ? pageWith(containerOf(itemLink("2001", "A")))
+                 : k % 11 == 0 ? pageWith(containerOf(itemLink("2002", "B")))
+                               : pageWith(""));
+  }
+  rows.emplace_back("2001", "A");
+  rows.emplace_back("2002", "B");
+  f.rows(rows);
+  f.page("2001", pageWith(""));
+  f.page("2002", pageWith(""));
+  f.state.progress = true;
+  findItemsRequiring(f.ctx.listWindow(), kMods);  // fills the cache
+  const std::string a = f.state.log;
+  f.state.log.clear();
+  findItemsRequiring(f.ctx.listWindow(), kMods + 1);
+  const std::string b = f.state.log;
+  ASSERT_NE(a.find(G("已查找到MOD个数：600")), std::string::npos);
+  ASSERT_NE(b.find(G("已查找到MOD个数：327")), std::string::npos);
+
+  for (const int at : {1, 300, 4000}) {
+    f.state.log.clear();
+    int pumps = 0;
+    f.port.onEvents = [&] {
+      if (++pumps == at) findItemsRequiring(f.ctx.listWindow(), kMods + 1);
+    };
+    findItemsRequiring(f.ctx.listWindow(), kMods);
+    f.port.onEvents = {};
+    EXPECT_EQ(f.state.log, b + a) << "started at item " << at;
+  }
+}
+
 // The cache outlives a check; the content folder does not. A folder moved
 // away and another put in its place between two checks is the one the
 // second check reads, page for page.
