@@ -71,11 +71,15 @@ bool sameCut(const qlx::page::Found& a, const qlx::page::Found& b) {
 void cut(std::string_view page) {
   using namespace qlx::page;
   // Getting MOD information searches once for all four cuts: it must cut
-  // what each cut finds on its own.
-  const ModInfo info = modInfo(page);
-  if (info.live != isLive(page) || !sameCut(info.author, author(page)) ||
-      !sameCut(info.name, name(page)) || !sameCut(info.description, description(page)))
-    std::abort();
+  // what each cut finds on its own, with the widest pass and the baseline.
+  for (const bool widest : {true, false}) {
+    useWidestScan(widest);
+    const ModInfo info = modInfo(page);
+    if (info.live != isLive(page) || !sameCut(info.author, author(page)) ||
+        !sameCut(info.name, name(page)) || !sameCut(info.description, description(page)))
+      std::abort();
+  }
+  useWidestScan(true);
   for (Found (*f)(std::string_view) : {author, name, description, previewAddress}) {
     const Found r = f(page);
     checkInside(page, r.line);

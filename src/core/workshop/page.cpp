@@ -1,6 +1,7 @@
 #include "workshop/page.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -403,10 +404,12 @@ __attribute__((target("avx2"))) InfoMarkers findInfoMarkersAvx2(std::string_view
 // One pass over the page, 16 bytes at a time (32 with AVX2), for the few
 // that can start a marker (mayStartMarker). The pass ends early once every
 // classic marker was found, since today's are then not consulted.
+std::atomic<bool> widestScan{true};
+
 InfoMarkers findInfoMarkers(std::string_view page) {
 #if defined(QLX_PAGE_AVX2)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return findInfoMarkersAvx2(page);
+  if (avx2 && widestScan.load(std::memory_order_relaxed)) return findInfoMarkersAvx2(page);
 #endif
   InfoMarkers m;
   size_t i = 0;
@@ -437,6 +440,8 @@ InfoMarkers findInfoMarkers(std::string_view page) {
 }
 
 }  // namespace
+
+void useWidestScan(bool widest) { widestScan = widest; }
 
 ModInfo modInfo(std::string_view page) {
   const InfoMarkers m = findInfoMarkers(page);

@@ -104,6 +104,11 @@ struct ModInfo {
   Found author, name, description;
 };
 ModInfo modInfo(std::string_view page);
+// Whether that pass may use the processor's widest vector instructions
+// (AVX2, where it has them; the default) or keeps to those every x86-64
+// has. The results are the same either way: tests check both passes on
+// any machine.
+void useWidestScan(bool widest);
 
 // Preview address: bytes 29 to L-20 of the first line that starts with
 // the image_src link text. Today's pages indent that line; the address is

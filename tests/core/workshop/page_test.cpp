@@ -222,12 +222,18 @@ void expectSameCut(const page::Found& oneByOne, const page::Found& onePass,
   }
 }
 
+// With the widest pass the processor has and with the baseline one.
 void expectOnePassAsEachCut(const std::string& page, const std::string& what) {
-  const page::ModInfo info = page::modInfo(page);
-  EXPECT_EQ(info.live, page::isLive(page)) << what;
-  expectSameCut(page::author(page), info.author, what + ": author");
-  expectSameCut(page::name(page), info.name, what + ": name");
-  expectSameCut(page::description(page), info.description, what + ": description");
+  for (const bool widest : {true, false}) {
+    page::useWidestScan(widest);
+    const page::ModInfo info = page::modInfo(page);
+    page::useWidestScan(true);
+    const std::string pass = what + (widest ? ", widest pass" : ", baseline pass");
+    EXPECT_EQ(info.live, page::isLive(page)) << pass;
+    expectSameCut(page::author(page), info.author, pass + ": author");
+    expectSameCut(page::name(page), info.name, pass + ": name");
+    expectSameCut(page::description(page), info.description, pass + ": description");
+  }
 }
 
 // Getting MOD information searches the page once for every marker; that
