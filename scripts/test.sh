@@ -29,7 +29,7 @@ echo "== thread sanitizer build (the parts that run threads)"
 bash scripts/build.sh tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/qlx_copy_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/qlx_core_tests \
-  --gtest_filter='RunChunks.*:FileBatch.*:FolderStamps.*:KeySorts.*:FindItemsRequiring.*:InFlight.*:ItemDownloads.*:FetchPipeline*'
+  --gtest_filter='RunChunks.*:ChunksAhead.*:FileBatch.*:FolderStamps.*:KeySorts.*:FindItemsRequiring.*:InFlight.*:ItemDownloads.*:FetchPipeline*'
 
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzzing"
