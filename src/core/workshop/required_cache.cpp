@@ -189,10 +189,6 @@ RequiredCache::Kept RequiredCache::RequirerLook::kept(size_t i) {
   return looked_.kept[i];
 }
 
-const std::optional<FileStamp>& RequiredCache::RequirerLook::stamp(size_t i) {
-  return ahead_->stamp(i);
-}
-
 RequiredCache::PagesLooked RequiredCache::RequirerLook::finish() {
   ahead_->finish();
   PagesLooked looked;

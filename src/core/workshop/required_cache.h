@@ -54,8 +54,8 @@ class RequiredCache {
   PagesLooked lookForRequirer(size_t count, const CodeOf& codeOf, std::string_view id);
 
   // The same look begun on helper threads while the caller goes on with
-  // other work (a window processing its events once per MOD): kept(i) and
-  // stamp(i) wait until the i-th page has been looked at. The cache must
+  // other work (a window processing its events once per MOD): kept(i)
+  // waits until the i-th page has been looked at. The cache must
   // not be used otherwise until the look is finished or gone; looking()
   // tells. codeOf must outlive the look.
   class RequirerLook {
@@ -65,7 +65,6 @@ class RequiredCache {
     RequirerLook(const RequirerLook&) = delete;
     RequirerLook& operator=(const RequirerLook&) = delete;
     Kept kept(size_t i);
-    const std::optional<FileStamp>& stamp(size_t i);
     // Every page looked at: the cache is free again.
     PagesLooked finish();
 
