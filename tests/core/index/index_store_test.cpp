@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <stdexcept>
 #include <vector>
 
 #include "index/index_store.h"
@@ -311,6 +312,36 @@ TEST(IndexFile, RecordViewsHoldWhatRecordsHold) {
   k = 0;
   ASSERT_TRUE(viewing.forEachRecordView([&](const RecordView& v) { expectSameAs(v, k++); }));
   EXPECT_EQ(k, records.size());
+}
+
+// A walk of views whose callback throws: the failure reaches the caller,
+// the store goes on serving, and a walk in the middle of a batch sees the
+// batch's writes without ending it.
+TEST_F(IndexStoreTest, AViewWalkCutShortByAThrowAndAViewWalkInABatch) {
+  addN(5);
+  ASSERT_TRUE(store.commit());
+  int seen = 0;
+  EXPECT_THROW(store.forEachRecordView([&](const RecordView&) {
+    if (++seen == 3) throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(store.error().empty());
+  store.holdWrites();
+  store.goTo(4);
+  store.writeField(field::kName, G("改过"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(store.forEachRecordView(
+      [&](const RecordView& v) { names.emplace_back(v.texts[field::kName - 1]); }));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "", "", G("改过"), ""}));
+  store.rollback();
+  EXPECT_FALSE(store.failed());
+  store.goTo(4);
+  EXPECT_EQ(store.readText(field::kName), "");
+  ASSERT_TRUE(store.forEachRecordView([&](const RecordView&) {}));
+  store.close();
+  ASSERT_TRUE(store.openViewingAll(path, [](const RecordView&) {}));
+  EXPECT_EQ(store.recordCount(), 5);
 }
 
 TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
