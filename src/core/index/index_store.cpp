@@ -1,5 +1,6 @@
 #include "index/index_store.h"
 
+#include "index/table_pages.h"
 #include "platform/files.h"
 
 #include <sqlite3.h>
@@ -7,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <filesystem>
 #include <system_error>
@@ -117,16 +120,19 @@ bool parseWrittenDate(std::string_view s, DateTime& dt) {
   return true;
 }
 
-DateTime parseDate(sqlite3_value* v) {
+// The date a value that is not NULL holds.
+DateTime parseDate(std::string_view view) {
   DateTime dt;
-  if (sqlite3_value_type(v) == SQLITE_NULL) return dt;
-  const std::string_view view = valueBytes(v);
   if (parseWrittenDate(view, dt)) return dt;
   const std::string s(view);
   if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &dt.year, &dt.month, &dt.day, &dt.hour,
                   &dt.minute, &dt.second) < 3)
     return DateTime{};
   return dt;
+}
+
+DateTime parseDate(sqlite3_value* v) {
+  return sqlite3_value_type(v) == SQLITE_NULL ? DateTime{} : parseDate(valueBytes(v));
 }
 
 DateTime parseDate(sqlite3_stmt* st, int col) { return parseDate(sqlite3_column_value(st, col)); }
@@ -161,6 +167,28 @@ void viewRow(sqlite3_value** values, RecordView& r) {
   }
   r.gone = sqlite3_value_int64(values[field::kGone - 1]) != 0;
   r.updated = parseDate(values[field::kUpdated - 1]);
+}
+
+// viewRow from the values as the file stores them; false for a record
+// holding a value of another kind than the store writes (a number in a
+// text field, a text in a number field), which SQLite converts.
+bool viewStored(std::span<const StoredValue> values, RecordView& r) {
+  const StoredValue& seq = values[field::kSeq - 1];
+  const StoredValue& gone = values[field::kGone - 1];
+  const StoredValue& updated = values[field::kUpdated - 1];
+  if (!(seq.isNull() || seq.isInteger()) || !(gone.isNull() || gone.isInteger()) ||
+      !(updated.isNull() || updated.isBytes()))
+    return false;
+  r.seq = static_cast<int32_t>(seq.integer());
+  for (int f = 1; f <= field::kCount; ++f) {
+    if (f == field::kSeq || f == field::kGone || f == field::kUpdated) continue;
+    const StoredValue& v = values[static_cast<size_t>(f - 1)];
+    if (!v.isNull() && !v.isBytes()) return false;
+    r.texts[static_cast<size_t>(f - 1)] = v.bytes;
+  }
+  r.gone = gone.integer() != 0;
+  r.updated = updated.isNull() ? DateTime{} : parseDate(updated.bytes);
+  return true;
 }
 
 // The name of the table whose columns are exactly the nineteen fields into
@@ -769,6 +797,8 @@ struct IndexStore::ViewWalk {
   bool number;
   RecordView view;
   std::exception_ptr thrown;
+  size_t seen = 0;  // records given to fn
+  size_t skip = 0;  // records SQLite passes over, seen already
 };
 
 // Called by SQLite once per row of walkViews's statement, in record order,
@@ -783,6 +813,10 @@ void IndexStore::viewRowFunction(sqlite3_context* context, int argc, sqlite3_val
   }
   // Nothing may be thrown through SQLite: a failure ends the statement and
   // is thrown again once it is finalized.
+  if (walk->skip > 0) {
+    --walk->skip;
+    return;
+  }
   try {
     if (walk->number) store->rowids_.push_back(sqlite3_value_int64(argv[0]));
     viewRow(argv + 1, walk->view);
@@ -793,8 +827,85 @@ void IndexStore::viewRowFunction(sqlite3_context* context, int argc, sqlite3_val
   }
 }
 
+namespace {
+// Ends the read transaction a walk began, however the walk ends.
+struct ReadTransaction {
+  sqlite3* db;
+  bool began;
+  ~ReadTransaction() {
+    if (began && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+};
+}  // namespace
+
 bool IndexStore::walkViews(const std::function<void(const RecordView&)>& fn, bool number) {
   if (!db_) return false;
+  if (number) rowids_.clear();
+  ViewWalk walk{fn, number, {}, nullptr, 0, 0};
+  // Outside a batch the file holds every record as the store sees it: the
+  // walk reads the table's pages itself, in a read transaction that keeps
+  // other programs from writing meanwhile. Where that stops short (a value
+  // SQLite would convert, a page it does not take for sound) SQLite walks
+  // the table from its start as it always does and passes over as many
+  // records as were seen: a damaged file ends as SQLite's walk ends.
+  const bool outside = sqlite3_get_autocommit(db_) != 0;
+  const ReadTransaction transaction{
+      db_, outside && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK};
+  int rc = SQLITE_OK;
+  if (transaction.began && viewPages(walk, rc)) return true;
+  // Another program's lock was waited for already.
+  if (isLockCode(rc)) {
+    fail(sqlite3_errstr(rc), rc);
+    return false;
+  }
+  return viewThroughSqlite(walk, outside);
+}
+
+bool IndexStore::viewPages(ViewWalk& walk, int& rc) {
+  sqlite3_stmt* st = nullptr;
+  int64_t root = 0, hidden = 1;
+  // The first read of the transaction takes the file's read lock.
+  rc = sqlite3_prepare_v2(db_,
+                          "SELECT rootpage, (SELECT count(*) FROM pragma_table_xinfo(?1) WHERE "
+                          "hidden != 0) FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                          -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    root = sqlite3_column_int64(st, 0);
+    hidden = sqlite3_column_int64(st, 1);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return false;
+  rc = SQLITE_OK;
+  const std::optional<int> pageSize = pragmaNumber(db_, "page_size");
+  const std::optional<int> pageCount = pragmaNumber(db_, "page_count");
+  sqlite3_file* file = nullptr;
+  if (root < 1 || root > INT32_MAX || hidden != 0 || !pageSize || !pageCount || *pageCount < 1 ||
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return false;
+  // Only a file in rollback-journal mode holds every committed page itself.
+  unsigned char head[100];
+  if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK || head[18] != 1 ||
+      head[19] != 1)
+    return false;
+  const uint32_t headPageSize = (uint32_t{head[16]} << 8) | head[17];
+  if ((headPageSize == 1 ? 65536U : headPageSize) != static_cast<uint32_t>(*pageSize)) return false;
+  TablePages pages(file, static_cast<uint32_t>(*pageSize), head[20],
+                   static_cast<uint32_t>(*pageCount));
+  std::array<StoredValue, field::kCount> values;
+  return pages.walk(static_cast<uint32_t>(root), [&](int64_t rowid, std::string_view payload) {
+    if (!splitRecord(payload, values) || !viewStored(values, walk.view)) return false;
+    if (walk.number) rowids_.push_back(rowid);
+    ++walk.seen;
+    walk.fn(walk.view);
+    return true;
+  });
+}
+
+bool IndexStore::viewThroughSqlite(ViewWalk& walk, bool smallCache) {
   sqlite3_stmt* st = nullptr;
   const std::string sql = "SELECT " + std::string(kViewRowFunction) + "(rowid, " + columnList() +
                           ") FROM " + sqlName(table_) + " ORDER BY rowid";
@@ -802,14 +913,12 @@ bool IndexStore::walkViews(const std::function<void(const RecordView&)>& fn, boo
     fail(sqlite3_errmsg(db_), rc);
     return false;
   }
-  if (number) rowids_.clear();
-  ViewWalk walk{fn, number, {}, nullptr};
+  walk.skip = walk.seen;
   viewWalk_ = &walk;
   // A walk front to back needs only the pages on the way from the root to
   // the leaf it reads: a small cache keeps the page buffers it reads into
   // warm. Only outside a batch, whose changed pages must stay in memory.
-  const std::optional<int> cache =
-      sqlite3_get_autocommit(db_) != 0 ? pragmaNumber(db_, "cache_size") : std::nullopt;
+  const std::optional<int> cache = smallCache ? pragmaNumber(db_, "cache_size") : std::nullopt;
   if (cache) setPragma(db_, "cache_size", kWalkCachePages);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

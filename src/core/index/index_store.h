@@ -184,6 +184,12 @@ class IndexStore {
   // Every record seen in place, in record order.
   bool walkViews(const std::function<void(const RecordView&)>& fn, bool number);
   struct ViewWalk;
+  // walkViews from the table's pages, read straight from the file; false
+  // when it stopped short. rc: SQLite's answer when the file could not be
+  // read at all (another program's lock).
+  bool viewPages(ViewWalk& walk, int& rc);
+  // walkViews through SQLite, passing over the records the walk has seen.
+  bool viewThroughSqlite(ViewWalk& walk, bool smallCache);
   static void viewRowFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
   // Runs a bound INSERT and takes the new record into the numbering.
   void finishInsert(sqlite3_stmt* st);
