@@ -23,7 +23,16 @@ uint32_t be32(const unsigned char* p) {
 
 // A varint as SQLite writes it, read from p but no further than end: the
 // bytes it took, 0 when it runs past end.
-size_t varint(const unsigned char* p, const unsigned char* end, uint64_t& v) {
+inline size_t varint(const unsigned char* p, const unsigned char* end, uint64_t& v) {
+  // Most serial types and sizes take one byte or two.
+  if (p < end && p[0] < 0x80) {
+    v = p[0];
+    return 1;
+  }
+  if (end - p >= 2 && p[1] < 0x80) {
+    v = (uint64_t{p[0] & 0x7fU} << 7) | p[1];
+    return 2;
+  }
   v = 0;
   for (size_t i = 0; i < 9; ++i) {
     if (p + i >= end) return 0;
