@@ -147,7 +147,7 @@ bool TablePages::leaf(uint32_t number, const std::function<bool(int64_t, std::st
   for (uint32_t i = 0; i < cells; ++i) {
     p = page(number);  // an overflow chain may have read other pages meanwhile
     if (!p) return false;
-    const uint32_t at = be16(p + h + 8 + 2 * i);
+    const uint32_t at = be16(p + h + 8 + size_t{2} * i);
     if (at < firstCell || at >= usable_) return false;
     const unsigned char* end = p + usable_;
     const unsigned char* q = p + at;
@@ -212,7 +212,7 @@ bool TablePages::walk(uint32_t root, const std::function<bool(int64_t, std::stri
       Level& level = path.back();
       const unsigned char* b = level.bytes.data();
       if (level.next < level.cells) {
-        const uint32_t at = be16(b + level.header + 12 + 2 * level.next);
+        const uint32_t at = be16(b + level.header + 12 + size_t{2} * level.next);
         if (at < level.header + 12 + 2 * level.cells || at + 4 > usable_) return false;
         number = be32(b + at);
         ++level.next;
