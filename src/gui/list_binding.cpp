@@ -119,11 +119,18 @@ int ListBinding::cellWidth(int c, const QString& text) const {
 
 void ListBinding::fitNumbers(int first, int last) {
   const ListState& state = model_->state();
+  // One pass over the rows for all number columns, each row's texts asked
+  // for a few rows ahead of their reading.
+  std::vector<size_t> longestSeen = longestNumber_;
+  const int end = std::min(last, state.rowCount() - 1);
+  for (int r = std::max(first, 0); r <= end; ++r) {
+    state.prefetchRow(r + 8);
+    for (size_t k = 0; k < numberColumns_.size(); ++k)
+      longestSeen[k] = std::max(longestSeen[k], state.cell(r, numberColumns_[k].column).size());
+  }
   for (size_t k = 0; k < numberColumns_.size(); ++k) {
     const int c = numberColumns_[k].column;
-    size_t longest = longestNumber_[k];
-    for (int r = std::max(first, 0); r <= last && r < state.rowCount(); ++r)
-      longest = std::max(longest, state.cell(r, c).size());
+    const size_t longest = longestSeen[k];
     if (longest == longestNumber_[k] && first <= last) continue;
     longestNumber_[k] = longest;
     // Digits are equally wide in the fonts that matter: zeros stand for any.

@@ -1,5 +1,6 @@
 #include "index/index_store.h"
 
+#include "index/table_pages.h"
 #include "platform/files.h"
 
 #include <sqlite3.h>
@@ -7,9 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <span>
+#include <string>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +23,10 @@ namespace qlx {
 namespace {
 
 constexpr const char* kTable = "records";
+// The function through which a walk sees each record (walkViews).
+constexpr const char* kViewRowFunction = "qlx_view_row";
+// Pages SQLite keeps in memory while walkViews reads the file.
+constexpr int kWalkCachePages = 16;
 constexpr int kMaxPendingWrites = 20000;
 constexpr auto kMaxTransactionAge = std::chrono::seconds(2);
 // A commit that another program's lock holds up is tried this many times,
@@ -61,19 +71,30 @@ std::string blobText(sqlite3_stmt* st, int col) {
   return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
 }
 
+// The number a pragma stands at; nullopt when it cannot be read.
+std::optional<int> pragmaNumber(sqlite3* db, const char* name) {
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = std::string("PRAGMA ") + name;
+  std::optional<int> value;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    value = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return value;
+}
+
+// Sets a pragma that only tunes the connection: a failure changes nothing.
+void setPragma(sqlite3* db, const char* name, int value) {
+  const std::string sql = std::string("PRAGMA ") + name + "=" + std::to_string(value);
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
 // A value's bytes, as sqlite3_column_blob would give its column's.
 std::string_view valueBytes(sqlite3_value* v) {
   const void* p = sqlite3_value_blob(v);
   const int n = sqlite3_value_bytes(v);
   if (!p || n <= 0) return {};
   return {static_cast<const char*>(p), static_cast<size_t>(n)};
-}
-
-// A column's bytes through its value: one statement call per column
-// instead of two. The store is used by one thread at a time, so the
-// value needs none of the statement's locking.
-std::string_view valueView(sqlite3_stmt* st, int col) {
-  return valueBytes(sqlite3_column_value(st, col));
 }
 
 // A date as formatDate writes it, read without the general scan; false for
@@ -99,11 +120,9 @@ bool parseWrittenDate(std::string_view s, DateTime& dt) {
   return true;
 }
 
-DateTime parseDate(sqlite3_stmt* st, int col) {
+// The date a value that is not NULL holds.
+DateTime parseDate(std::string_view view) {
   DateTime dt;
-  sqlite3_value* v = sqlite3_column_value(st, col);
-  if (sqlite3_value_type(v) == SQLITE_NULL) return dt;
-  const std::string_view view = valueBytes(v);
   if (parseWrittenDate(view, dt)) return dt;
   const std::string s(view);
   if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &dt.year, &dt.month, &dt.day, &dt.hour,
@@ -111,6 +130,12 @@ DateTime parseDate(sqlite3_stmt* st, int col) {
     return DateTime{};
   return dt;
 }
+
+DateTime parseDate(sqlite3_value* v) {
+  return sqlite3_value_type(v) == SQLITE_NULL ? DateTime{} : parseDate(valueBytes(v));
+}
+
+DateTime parseDate(sqlite3_stmt* st, int col) { return parseDate(sqlite3_column_value(st, col)); }
 
 std::string formatDate(const DateTime& dt) {
   char buf[64];
@@ -133,14 +158,37 @@ void readRow(sqlite3_stmt* st, int first, IndexRecord& r) {
   r.updated = parseDate(st, first + 18);
 }
 
-void viewRow(sqlite3_stmt* st, int first, RecordView& r) {
-  r.seq = static_cast<int32_t>(sqlite3_column_int64(st, first));
+// The fields of a record from their values in field order.
+void viewRow(sqlite3_value** values, RecordView& r) {
+  r.seq = static_cast<int32_t>(sqlite3_value_int64(values[field::kSeq - 1]));
   for (int f = 1; f <= field::kCount; ++f) {
     if (f == field::kSeq || f == field::kGone || f == field::kUpdated) continue;
-    r.texts[static_cast<size_t>(f - 1)] = valueView(st, first + f - 1);
+    r.texts[static_cast<size_t>(f - 1)] = valueBytes(values[f - 1]);
   }
-  r.gone = sqlite3_column_int64(st, first + field::kGone - 1) != 0;
-  r.updated = parseDate(st, first + field::kUpdated - 1);
+  r.gone = sqlite3_value_int64(values[field::kGone - 1]) != 0;
+  r.updated = parseDate(values[field::kUpdated - 1]);
+}
+
+// viewRow from the values as the file stores them; false for a record
+// holding a value of another kind than the store writes (a number in a
+// text field, a text in a number field), which SQLite converts.
+bool viewStored(std::span<const StoredValue> values, RecordView& r) {
+  const StoredValue& seq = values[field::kSeq - 1];
+  const StoredValue& gone = values[field::kGone - 1];
+  const StoredValue& updated = values[field::kUpdated - 1];
+  if (!(seq.isNull() || seq.isInteger()) || !(gone.isNull() || gone.isInteger()) ||
+      !(updated.isNull() || updated.isBytes()))
+    return false;
+  r.seq = static_cast<int32_t>(seq.integer());
+  for (int f = 1; f <= field::kCount; ++f) {
+    if (f == field::kSeq || f == field::kGone || f == field::kUpdated) continue;
+    const StoredValue& v = values[static_cast<size_t>(f - 1)];
+    if (!v.isNull() && !v.isBytes()) return false;
+    r.texts[static_cast<size_t>(f - 1)] = v.bytes;
+  }
+  r.gone = gone.integer() != 0;
+  r.updated = updated.isNull() ? DateTime{} : parseDate(updated.bytes);
+  return true;
 }
 
 // The name of the table whose columns are exactly the nineteen fields into
@@ -284,14 +332,7 @@ bool IndexStore::openReadingAll(const std::string& gbkPath,
 bool IndexStore::openViewingAll(const std::string& gbkPath,
                                 const std::function<void(const RecordView&)>& fn) {
   if (!openFile(gbkPath)) return false;
-  RecordView view;
-  const bool read = walkRows(
-      [&](sqlite3_stmt* st) {
-        viewRow(st, 1, view);
-        fn(view);
-      },
-      true);
-  if (!read) return refuseOpen();
+  if (!walkViews(fn, true)) return refuseOpen();
   current_ = rowids_.empty() ? 0 : 1;
   cacheValid_ = false;
   return true;
@@ -332,6 +373,9 @@ bool IndexStore::openFile(const std::string& gbkPath) {
       SQLITE_OK)
     return refuse(db_ ? sqlite3_errmsg(db_) : "cannot open " + path, StoreFault::Other);
   sqlite3_busy_timeout(db_, waitMs(lockWait_));
+  sqlite3_create_function_v2(db_, kViewRowFunction, field::kCount + 1,
+                             SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &IndexStore::viewRowFunction,
+                             nullptr, nullptr, nullptr);
   const int rc = findRecordTable(db_, table_);
   // A file that another program keeps locked is in use, not damaged.
   if (isLockCode(rc)) return refuse(sqlite3_errstr(rc), StoreFault::Locked);
@@ -745,13 +789,146 @@ bool IndexStore::forEachRecord(const std::function<void(const IndexRecord&)>& fn
 }
 
 bool IndexStore::forEachRecordView(const std::function<void(const RecordView&)>& fn) {
+  return walkViews(fn, false);
+}
+
+struct IndexStore::ViewWalk {
+  const std::function<void(const RecordView&)>& fn;
+  bool number;
   RecordView view;
-  return walkRows(
-      [&](sqlite3_stmt* st) {
-        viewRow(st, 1, view);
-        fn(view);
-      },
-      false);
+  std::exception_ptr thrown;
+  size_t seen = 0;  // records given to fn
+  size_t skip = 0;  // records SQLite passes over, seen already
+};
+
+// Called by SQLite once per row of walkViews's statement, in record order,
+// with the rowid and the fields: the record is seen right from the values
+// SQLite made for the call, with no column fetched through the statement.
+void IndexStore::viewRowFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  auto* store = static_cast<IndexStore*>(sqlite3_user_data(context));
+  ViewWalk* walk = store->viewWalk_;
+  if (!walk || argc != field::kCount + 1) {
+    sqlite3_result_error(context, "no walk of the records under way", -1);
+    return;
+  }
+  // Nothing may be thrown through SQLite: a failure ends the statement and
+  // is thrown again once it is finalized.
+  if (walk->skip > 0) {
+    --walk->skip;
+    return;
+  }
+  try {
+    if (walk->number) store->rowids_.push_back(sqlite3_value_int64(argv[0]));
+    viewRow(argv + 1, walk->view);
+    walk->fn(walk->view);
+  } catch (...) {
+    walk->thrown = std::current_exception();
+    sqlite3_result_error(context, "a record could not be taken", -1);
+  }
+}
+
+namespace {
+// Ends the read transaction a walk began, however the walk ends.
+struct ReadTransaction {
+  sqlite3* db;
+  bool began;
+  ~ReadTransaction() {
+    if (began && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+};
+}  // namespace
+
+bool IndexStore::walkViews(const std::function<void(const RecordView&)>& fn, bool number) {
+  if (!db_) return false;
+  if (number) rowids_.clear();
+  ViewWalk walk{fn, number, {}, nullptr, 0, 0};
+  // Outside a batch the file holds every record as the store sees it: the
+  // walk reads the table's pages itself, in a read transaction that keeps
+  // other programs from writing meanwhile. Where that stops short (a value
+  // SQLite would convert, a page it does not take for sound) SQLite walks
+  // the table from its start as it always does and passes over as many
+  // records as were seen: a damaged file ends as SQLite's walk ends.
+  const bool outside = sqlite3_get_autocommit(db_) != 0;
+  const ReadTransaction transaction{
+      db_, outside && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK};
+  int rc = SQLITE_OK;
+  if (transaction.began && viewPages(walk, rc)) return true;
+  // Another program's lock was waited for already.
+  if (isLockCode(rc)) {
+    fail(sqlite3_errstr(rc), rc);
+    return false;
+  }
+  return viewThroughSqlite(walk, outside);
+}
+
+bool IndexStore::viewPages(ViewWalk& walk, int& rc) {
+  sqlite3_stmt* st = nullptr;
+  int64_t root = 0, hidden = 1;
+  // The first read of the transaction takes the file's read lock.
+  rc = sqlite3_prepare_v2(db_,
+                          "SELECT rootpage, (SELECT count(*) FROM pragma_table_xinfo(?1) WHERE "
+                          "hidden != 0) FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                          -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    root = sqlite3_column_int64(st, 0);
+    hidden = sqlite3_column_int64(st, 1);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return false;
+  rc = SQLITE_OK;
+  const std::optional<int> pageSize = pragmaNumber(db_, "page_size");
+  const std::optional<int> pageCount = pragmaNumber(db_, "page_count");
+  sqlite3_file* file = nullptr;
+  if (root < 1 || root > INT32_MAX || hidden != 0 || !pageSize || !pageCount || *pageCount < 1 ||
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return false;
+  // Only a file in rollback-journal mode holds every committed page itself.
+  unsigned char head[100];
+  if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK || head[18] != 1 ||
+      head[19] != 1)
+    return false;
+  const uint32_t headPageSize = (uint32_t{head[16]} << 8) | head[17];
+  if ((headPageSize == 1 ? 65536U : headPageSize) != static_cast<uint32_t>(*pageSize)) return false;
+  TablePages pages(file, static_cast<uint32_t>(*pageSize), head[20],
+                   static_cast<uint32_t>(*pageCount));
+  std::array<StoredValue, field::kCount> values;
+  return pages.walk(static_cast<uint32_t>(root), [&](int64_t rowid, std::string_view payload) {
+    if (!splitRecord(payload, values) || !viewStored(values, walk.view)) return false;
+    if (walk.number) rowids_.push_back(rowid);
+    ++walk.seen;
+    walk.fn(walk.view);
+    return true;
+  });
+}
+
+bool IndexStore::viewThroughSqlite(ViewWalk& walk, bool smallCache) {
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT " + std::string(kViewRowFunction) + "(rowid, " + columnList() +
+                          ") FROM " + sqlName(table_) + " ORDER BY rowid";
+  if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) {
+    fail(sqlite3_errmsg(db_), rc);
+    return false;
+  }
+  walk.skip = walk.seen;
+  viewWalk_ = &walk;
+  // A walk front to back needs only the pages on the way from the root to
+  // the leaf it reads: a small cache keeps the page buffers it reads into
+  // warm. Only outside a batch, whose changed pages must stay in memory.
+  const std::optional<int> cache = smallCache ? pragmaNumber(db_, "cache_size") : std::nullopt;
+  if (cache) setPragma(db_, "cache_size", kWalkCachePages);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  sqlite3_finalize(st);
+  if (cache) setPragma(db_, "cache_size", *cache);
+  viewWalk_ = nullptr;
+  if (walk.thrown) std::rethrow_exception(walk.thrown);
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), rc);
+  return rc == SQLITE_DONE;
 }
 
 bool IndexStore::walkRecords(const std::function<void(IndexRecord&)>& fn, bool number) {

@@ -12,7 +12,9 @@
 #include "index/record.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace qlx {
 
@@ -179,6 +181,16 @@ class IndexStore {
   bool walkRecords(const std::function<void(IndexRecord&)>& fn, bool number);
   // Every row of the table in record order, from the rowid on.
   bool walkRows(const std::function<void(sqlite3_stmt*)>& fn, bool number);
+  // Every record seen in place, in record order.
+  bool walkViews(const std::function<void(const RecordView&)>& fn, bool number);
+  struct ViewWalk;
+  // walkViews from the table's pages, read straight from the file; false
+  // when it stopped short. rc: SQLite's answer when the file could not be
+  // read at all (another program's lock).
+  bool viewPages(ViewWalk& walk, int& rc);
+  // walkViews through SQLite, passing over the records the walk has seen.
+  bool viewThroughSqlite(ViewWalk& walk, bool smallCache);
+  static void viewRowFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
   // Runs a bound INSERT and takes the new record into the numbering.
   void finishInsert(sqlite3_stmt* st);
   sqlite3_stmt* prepared(size_t slot, const std::string& sql);
@@ -200,6 +212,7 @@ class IndexStore {
   std::vector<int> lost_;     // records whose writes are not in the file
   std::chrono::steady_clock::time_point transactionStart_;
   std::vector<sqlite3_stmt*> statements_;
+  ViewWalk* viewWalk_ = nullptr;  // the walkViews under way
   std::string error_;
   StoreFault fault_ = StoreFault::None;
 };

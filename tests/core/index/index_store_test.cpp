@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <stdexcept>
 #include <vector>
 
 #include "index/index_store.h"
@@ -311,6 +313,183 @@ TEST(IndexFile, RecordViewsHoldWhatRecordsHold) {
   k = 0;
   ASSERT_TRUE(viewing.forEachRecordView([&](const RecordView& v) { expectSameAs(v, k++); }));
   EXPECT_EQ(k, records.size());
+}
+
+// Views of every record, read from the file's pages, against the records
+// SQLite reads one column at a time: files of every page size, with room
+// reserved on each page, records spilling over several pages, rowids with
+// gaps, and values of other kinds than the store writes (read by SQLite
+// from that record on).
+TEST(IndexFile, RecordViewsOfEveryShapeOfFileHoldWhatSqliteReads) {
+  struct Case {
+    const char* name;
+    int reserve;  // bytes kept free at the end of every page
+    const char* sql;
+  } cases[] = {
+      {"as written", 0, ""},
+      {"small pages", 0, "PRAGMA page_size=512; VACUUM;"},
+      {"large pages", 0, "PRAGMA page_size=65536; VACUUM;"},
+      {"reserved bytes", 40, ""},
+      {"gaps", 0,
+       "DELETE FROM records WHERE rowid % 7 = 3 OR rowid = 1;"
+       "INSERT INTO records (rowid, \"序号\") VALUES (1099511627776, 9);"},
+      {"a number in a text", 0, "UPDATE records SET \"名称\" = 123 WHERE rowid = 700;"},
+      {"a text in a number", 0, "UPDATE records SET \"序号\" = 'x7' WHERE rowid = 5;"},
+      {"a real", 0, "UPDATE records SET \"是否失效\" = 2.5 WHERE rowid = 1200;"},
+      {"a blob as date", 0,
+       "UPDATE records SET \"更新日期\" = CAST('2015-03-24 08:05:00' AS BLOB) WHERE rowid = 1500;"},
+      {"left in WAL mode", 0, "PRAGMA journal_mode=WAL;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("DOZevu.edb");
+    ASSERT_TRUE(IndexStore::create(path));
+    if (c.reserve > 0) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      int reserve = c.reserve;
+      ASSERT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    {
+      IndexStore s;
+      ASSERT_TRUE(s.open(path));
+      for (int k = 1; k <= 2000; ++k) {
+        IndexRecord r;
+        r.seq = k % 11 == 0 ? -k : k;
+        r.code = std::to_string(300000000 + k);
+        r.name = G("名称") + std::string(static_cast<size_t>(k % 40), 'n');
+        r.gone = k % 3 == 0;
+        // Now and then a record larger than a page of any size.
+        const size_t desc = k % 97 == 0 ? 9000 : static_cast<size_t>(k % 300);
+        for (size_t i = 0; i < r.desc.size(); ++i)
+          r.desc[i] = std::string(desc, static_cast<char>('a' + i));
+        r.tags = {"", G("道路"), "t"};
+        if (k % 5 != 0)
+          r.updated = DateTime{2000 + k % 30, 1 + k % 12, 1 + k % 28, k % 24, 0, k % 2};
+        s.addFullRecord(r);
+      }
+    }
+    if (*c.sql) sqliteFile(path, c.sql);
+    std::vector<IndexRecord> records;
+    IndexStore reading;
+    ASSERT_TRUE(reading.openReadingAll(path, [&](IndexRecord& r) { records.push_back(r); }));
+    reading.close();
+    IndexStore viewing;
+    size_t k = 0;
+    ASSERT_TRUE(viewing.openViewingAll(path, [&](const RecordView& v) {
+      ASSERT_LT(k, records.size());
+      const IndexRecord& r = records[k++];
+      ASSERT_EQ(v.seq, r.seq) << k;
+      ASSERT_EQ(v.gone, r.gone) << k;
+      ASSERT_EQ(v.updated, r.updated) << k;
+      for (int f = 1; f <= field::kCount; ++f) {
+        if (fieldType(f) == FieldType::Text) {
+          ASSERT_EQ(v.texts[static_cast<size_t>(f - 1)], r.text(f)) << k << " field " << f;
+        }
+      }
+    }));
+    EXPECT_EQ(k, records.size());
+    EXPECT_EQ(viewing.recordCount(), static_cast<int>(records.size()));
+    // The numbering is the one open() makes.
+    IndexStore opened;
+    ASSERT_TRUE(opened.open(path));
+    for (const int n : {1, static_cast<int>(records.size())}) {
+      viewing.goTo(n);
+      opened.goTo(n);
+      EXPECT_EQ(viewing.currentRecord().code, opened.currentRecord().code) << n;
+    }
+  }
+}
+
+// A file damaged here and there: the views read from its pages end as
+// SQLite's reading ends (refused, or the same records).
+TEST(IndexFile, RecordViewsOfADamagedFileEndAsSqliteReadingEnds) {
+  TempDir dir;
+  const std::string clean = dir.file("clean.edb");
+  ASSERT_TRUE(IndexStore::create(clean));
+  {
+    IndexStore s;
+    ASSERT_TRUE(s.open(clean));
+    for (int k = 1; k <= 800; ++k) {
+      IndexRecord r;
+      r.seq = k;
+      r.code = std::to_string(k);
+      r.desc[0] = std::string(static_cast<size_t>(k % 7 == 0 ? 6000 : 300), 'd');
+      s.addFullRecord(r);
+    }
+  }
+  std::string bytes;
+  {
+    std::ifstream in(clean, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t pages = bytes.size() / 4096;
+  int refused = 0;
+  for (const size_t page : {size_t{2}, size_t{3}, pages / 3, pages / 2, pages - 1}) {
+    for (const size_t at : {0, 3, 5, 8, 9, 12, 100, 3000, 4095}) {
+      SCOPED_TRACE(testing::Message() << "page " << page << " byte " << at);
+      const std::string path = dir.file("damaged.edb");
+      std::string damaged = bytes;
+      damaged[(page - 1) * 4096 + at] = '\xff';
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << damaged;
+      }
+      std::vector<IndexRecord> records;
+      IndexStore reading;
+      const bool read = reading.openReadingAll(path, [&](IndexRecord& r) { records.push_back(r); });
+      reading.close();
+      std::vector<std::string> viewed;
+      IndexStore viewing;
+      const bool viewedAll = viewing.openViewingAll(path, [&](const RecordView& v) {
+        viewed.push_back(std::to_string(v.seq) + std::string(v.texts[field::kCode - 1]) +
+                         std::string(v.texts[field::kDesc1 - 1]));
+      });
+      viewing.close();
+      ASSERT_EQ(viewedAll, read);
+      refused += read ? 0 : 1;
+      if (!read) continue;
+      ASSERT_EQ(viewed.size(), records.size());
+      for (size_t k = 0; k < records.size(); ++k)
+        ASSERT_EQ(viewed[k], std::to_string(records[k].seq) + records[k].code + records[k].desc[0])
+            << k;
+    }
+  }
+  // Damage that SQLite notices is among the cases.
+  EXPECT_GT(refused, 0);
+}
+
+// A walk of views whose callback throws: the failure reaches the caller,
+// the store goes on serving, and a walk in the middle of a batch sees the
+// batch's writes without ending it.
+TEST_F(IndexStoreTest, AViewWalkCutShortByAThrowAndAViewWalkInABatch) {
+  addN(5);
+  ASSERT_TRUE(store.commit());
+  int seen = 0;
+  EXPECT_THROW(store.forEachRecordView([&](const RecordView&) {
+    if (++seen == 3) throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(store.error().empty());
+  store.holdWrites();
+  store.goTo(4);
+  store.writeField(field::kName, G("改过"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(store.forEachRecordView(
+      [&](const RecordView& v) { names.emplace_back(v.texts[field::kName - 1]); }));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "", "", G("改过"), ""}));
+  store.rollback();
+  EXPECT_FALSE(store.failed());
+  store.goTo(4);
+  EXPECT_EQ(store.readText(field::kName), "");
+  ASSERT_TRUE(store.forEachRecordView([&](const RecordView&) {}));
+  store.close();
+  ASSERT_TRUE(store.openViewingAll(path, [](const RecordView&) {}));
+  EXPECT_EQ(store.recordCount(), 5);
 }
 
 TEST(IndexFile, ThingsThatAreNotAnIndexAreRefusedUntouched) {
