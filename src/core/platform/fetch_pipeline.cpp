@@ -147,7 +147,10 @@ bool FetchPipeline::run(FetchLoop& loop) {
 
 bool runWritingFiles(FetchPipeline& pipeline, FetchLoop& loop, FileBatch& files) {
   loop.settle = [&files] { files.commit(); };
-  loop.beforeWait = [&files] { files.commitIfDue(); };
+  loop.beforeWait = [&files] {
+    files.startSyncs();
+    files.commitIfDue();
+  };
   const bool finished = pipeline.run(loop);
   files.commit();
   return finished;

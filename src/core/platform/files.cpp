@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -439,10 +440,19 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 // at once (it joins their syncs into one journal commit) while the caller
 // goes on writing. A file is reopened by its temporary name: the caller
 // has closed it, and no descriptor waits in the queue.
+//
+// The threads are woken for the files queued when the caller is about to
+// wait anyway (wake()), when a file is waited for, or when many are queued,
+// not at every file: a woken thread would take the processor from the
+// caller in the middle of its work. They run at the lowest priority, for the
+// same reason, and a thread that takes a file first starts the writing of
+// the other queued files, so that their bytes are on the way to the disk
+// while the syncs go one by one.
 struct FileBatch::SyncJob {
   fs::path temporary;  // the file to sync; empty for none
   fs::path sweep;      // a folder to clear of stale temporary files; empty for none
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
+  bool writing = false;  // its writing was started; under Syncer::m_
 };
 
 class FileBatch::Syncer {
@@ -460,30 +470,23 @@ class FileBatch::Syncer {
   }
 
   // Starts syncing a written file, or clearing a folder of stale temporary
-  // files, or both: one thread's turn for a file and its folder.
+  // files, or both: one thread's turn for a file and its folder. A file
+  // waits for the next wake() unless many do.
   std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}) {
     auto job = std::make_shared<SyncJob>();
     job->temporary = temporary;
     job->sweep = std::move(sweep);
     bool here = false;
     {
-      const std::lock_guard lock(m_);
+      std::unique_lock lock(m_);
       queue_.push_back(job);
-      if (queue_.size() > idle_ && threads_.size() < kThreads) {
-        try {
-          threads_.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-          // The threads there are take it; with none, a file is synced
-          // when waited for and a folder cleared below.
-        }
-      }
+      ++unwoken_;
+      if (!job->temporary.empty() && unwoken_ < kWakeEvery) return job;
+      wakeLocked();
       here = threads_.empty() && !job->sweep.empty();
       if (here) queue_.pop_back();
     }
-    if (!here) {
-      work_.notify_one();
-      return job;
-    }
+    if (!here) return job;
     // No thread: the folder is cleared here, and the file waits in the
     // queue for a thread or for its wait.
     removeStale(job->sweep, nullptr);
@@ -494,6 +497,12 @@ class FileBatch::Syncer {
     return job;
   }
 
+  // Hands the files queued since the last wake to the threads.
+  void wake() {
+    const std::lock_guard lock(m_);
+    wakeLocked();
+  }
+
   bool ended(const SyncJob& job) {
     const std::lock_guard lock(m_);
     return job.state != SyncJob::Waiting;
@@ -502,12 +511,15 @@ class FileBatch::Syncer {
   // Waits for the job's sync; true when the file is on the disk.
   bool wait(const std::shared_ptr<SyncJob>& job) {
     std::unique_lock lock(m_);
+    wakeLocked();
     if (job->state == SyncJob::Waiting && threads_.empty()) {
       // No thread could be started: synced here.
       const auto queued = std::find(queue_.begin(), queue_.end(), job);
       if (queued != queue_.end()) queue_.erase(queued);
+      const fs::path sweep = std::exchange(job->sweep, {});
       lock.unlock();
       const bool ok = sync(job->temporary);
+      if (!sweep.empty()) removeStale(sweep, nullptr);
       lock.lock();
       job->state = ok ? SyncJob::Synced : SyncJob::Failed;
     }
@@ -519,6 +531,58 @@ class FileBatch::Syncer {
   // More threads than this gain little: the disk's journal commits are
   // what they wait for.
   static constexpr size_t kThreads = 8;
+  // Queued files that wake the threads without waiting for wake().
+  static constexpr size_t kWakeEvery = 32;
+
+  // Under m_.
+  void wakeLocked() {
+    if (unwoken_ == 0) return;
+    const size_t woken = std::min(unwoken_, kThreads);
+    unwoken_ = 0;
+    while (queue_.size() > idle_ && threads_.size() < kThreads) {
+      try {
+        threads_.emplace_back([this] { run(); });
+      } catch (const std::system_error&) {
+        // The threads there are take it; with none, a file is synced
+        // when waited for and a folder cleared by start() or wait().
+        break;
+      }
+    }
+    for (size_t i = 0; i < woken; ++i) work_.notify_one();
+  }
+
+  // The writing of the queued files no thread has taken yet, started
+  // without waiting for it: the syncs that follow find less to write.
+  // Under m_, which it lets go of while it works.
+  void startWriting(std::unique_lock<std::mutex>& lock) {
+#ifdef __linux__
+    std::vector<fs::path> files;
+    for (const std::shared_ptr<SyncJob>& queued : queue_) {
+      if (queued->writing || queued->temporary.empty()) continue;
+      queued->writing = true;
+      files.push_back(queued->temporary);
+    }
+    if (files.empty()) return;
+    lock.unlock();
+    for (const fs::path& file : files) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;  // its sync finds out
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+    }
+    lock.lock();
+#else
+    (void)lock;
+#endif
+  }
+
+  // The threads give way to the caller, whose work the syncs should not
+  // hold up: they mostly wait for the disk.
+  static void lowerPriority() {
+#ifdef __linux__
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
+  }
 
   static bool sync(const fs::path& temporary) {
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
@@ -528,6 +592,7 @@ class FileBatch::Syncer {
   }
 
   void run() {
+    lowerPriority();
     std::unique_lock lock(m_);
     for (;;) {
       ++idle_;
@@ -536,6 +601,7 @@ class FileBatch::Syncer {
       if (queue_.empty()) return;  // stopping, and nothing left
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
+      startWriting(lock);
       const fs::path temporary = job->temporary, sweep = job->sweep;
       lock.unlock();
       const bool ok = temporary.empty() || sync(temporary);
@@ -557,6 +623,7 @@ class FileBatch::Syncer {
   std::deque<std::shared_ptr<SyncJob>> queue_;
   std::vector<std::thread> threads_;
   size_t idle_ = 0;
+  size_t unwoken_ = 0;  // files queued since the threads were last woken
   bool stopping_ = false;
 };
 
@@ -608,6 +675,8 @@ void FileBatch::tidy(std::string_view folder) {
 void FileBatch::startSweep() {
   if (!sweep_.empty()) syncer_->start({}, std::exchange(sweep_, {}));
 }
+
+void FileBatch::startSyncs() { syncer_->wake(); }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
   size_t ended = 0;

@@ -175,6 +175,10 @@ class FileBatch {
   // with the next file written (or on its own from the next commit() on),
   // and done when the batch ends.
   void tidy(std::string_view folder);
+  // Starts the syncs of the files written since the last call. They start
+  // on their own once many files wait, or when one is waited for; a caller
+  // that is about to wait anyway (for the network) starts them sooner.
+  void startSyncs();
   // Puts the files whose syncs have ended in place, up to the first still
   // being synced, without waiting; commits once the oldest file waits
   // longer than maxWait or many wait.
