@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,12 @@ class PipeWriter {
 
  private:
   void run() {
+    // The reader may close the pipe between the open and the write: the
+    // write then fails with EPIPE instead of killing the test process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     while (!stop_) {
       for (const auto& p : pipes_) {
         // Fails at once (ENXIO) while no reader has the pipe open.
