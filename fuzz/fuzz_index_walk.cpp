@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +174,36 @@ void finish(qlx::IndexStore& store, Outcome& o) {
   std::abort();
 }
 
+// Whether a b-tree page of the file has a cell that starts so near the
+// page's end that its size and rowid may lie past it: SQLite then reads
+// the bytes that follow the page in its memory, so that its reading of the
+// file depends on what they happen to be and two readings of the same
+// file may differ.
+bool cellRunsPastItsPage(const std::string& file) {
+  if (file.size() < 100) return false;
+  auto byte = [&file](size_t at) { return static_cast<uint8_t>(file[at]); };
+  const size_t headPageSize = size_t{byte(16)} << 8 | byte(17);
+  const size_t pageSize = headPageSize == 1 ? 65536 : headPageSize;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return false;
+  constexpr size_t kCellHead = 18;  // two varints of up to nine bytes
+  for (size_t page = 0; page * pageSize < file.size(); ++page) {
+    const size_t start = page * pageSize;
+    const size_t h = start + (page == 0 ? 100 : 0);
+    if (h + 12 > file.size()) break;
+    const uint8_t kind = byte(h);
+    if (kind != 2 && kind != 5 && kind != 10 && kind != 13) continue;
+    const size_t cells = size_t{byte(h + 3)} << 8 | byte(h + 4);
+    const size_t pointers = h + (kind == 2 || kind == 5 ? 12 : 8);
+    for (size_t i = 0; i < cells && pointers + 2 * i + 1 < std::min(file.size(), start + pageSize);
+         ++i) {
+      const size_t at =
+          (size_t{byte(pointers + 2 * i)} << 8 | byte(pointers + 2 * i + 1)) & (pageSize - 1);
+      if (at + kCellHead > pageSize) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -228,6 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   removeAll(path);
 
+  // Both readings ran (for the sanitizers); only a file SQLite reads the
+  // same way each time has one reading to compare with.
+  if (cellRunsPastItsPage(file)) return 0;
   if (pages.ok != plain.ok) differ("success", pages, plain);
   if (pages.error != plain.error || pages.fault != plain.fault) differ("error", pages, plain);
   if (!sameRecords(pages.seen, plain.seen)) differ("records", pages, plain);
