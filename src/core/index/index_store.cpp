@@ -864,17 +864,20 @@ bool IndexStore::walkViews(const std::function<void(const RecordView&)>& fn, boo
 
 bool IndexStore::viewPages(ViewWalk& walk, int& rc) {
   sqlite3_stmt* st = nullptr;
-  int64_t root = 0, hidden = 1;
-  // The first read of the transaction takes the file's read lock.
+  int64_t root = 0, unstored = 1;
+  // The first read of the transaction takes the file's read lock. Columns
+  // whose values are not in the record as stored (generated ones, one that
+  // names the rowid as its primary key) leave the walk to SQLite.
   rc = sqlite3_prepare_v2(db_,
                           "SELECT rootpage, (SELECT count(*) FROM pragma_table_xinfo(?1) WHERE "
-                          "hidden != 0) FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                          "hidden != 0 OR pk != 0) FROM sqlite_master WHERE type = 'table' AND "
+                          "name = ?1",
                           -1, &st, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     root = sqlite3_column_int64(st, 0);
-    hidden = sqlite3_column_int64(st, 1);
+    unstored = sqlite3_column_int64(st, 1);
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return false;
@@ -882,7 +885,7 @@ bool IndexStore::viewPages(ViewWalk& walk, int& rc) {
   const std::optional<int> pageSize = pragmaNumber(db_, "page_size");
   const std::optional<int> pageCount = pragmaNumber(db_, "page_count");
   sqlite3_file* file = nullptr;
-  if (root < 1 || root > INT32_MAX || hidden != 0 || !pageSize || !pageCount || *pageCount < 1 ||
+  if (root < 1 || root > INT32_MAX || unstored != 0 || !pageSize || !pageCount || *pageCount < 1 ||
       sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
       !file->pMethods)
     return false;

@@ -153,7 +153,10 @@ bool TablePages::leaf(uint32_t number, const std::function<bool(int64_t, std::st
     const unsigned char* q = p + at;
     uint64_t size = 0, key = 0;
     size_t n = varint(q, end, size);
-    if (n == 0) return false;
+    // SQLite reads a payload's size into 32 bits, seven bits from each
+    // byte, a ninth byte's too: a size it would read otherwise is left
+    // to it.
+    if (n == 0 || n > 8 || size > UINT32_MAX) return false;
     q += n;
     n = varint(q, end, key);
     if (n == 0) return false;

@@ -462,6 +462,103 @@ TEST(IndexFile, RecordViewsOfADamagedFileEndAsSqliteReadingEnds) {
   EXPECT_GT(refused, 0);
 }
 
+// Files the page walk leaves to SQLite, each read as SQLite reads it: a
+// column that names the rowid (its value is not in the stored record), and
+// a record whose payload size is written in nine bytes (SQLite reads it as
+// another size and calls the file damaged).
+TEST(IndexFile, RecordViewsOfOddlyWrittenFilesHoldWhatSqliteReads) {
+  for (const bool rowidColumn : {true, false}) {
+    SCOPED_TRACE(rowidColumn ? "a column naming the rowid" : "a nine-byte payload size");
+    TempDir dir;
+    const std::string path = dir.file("DOZevu.edb");
+    if (rowidColumn) {
+      std::string sql = "CREATE TABLE records (";
+      for (const auto name : fieldNamesUtf8()) {
+        sql += sql.back() == '(' ? "\"" : ", \"";
+        sql += name;
+        sql += name == fieldNamesUtf8()[0] ? "\" INTEGER PRIMARY KEY" : "\"";
+      }
+      sql += "); INSERT INTO records (\"序号\", \"编码\") VALUES (10, 'a'), (20, 'b');";
+      sqliteFile(path, sql.c_str());
+    } else {
+      ASSERT_TRUE(IndexStore::create(path));
+      sqliteFile(path, "PRAGMA page_size=512; VACUUM;");
+      {
+        IndexStore s;
+        ASSERT_TRUE(s.open(path));
+        for (int k = 1; k <= 3; ++k) {
+          IndexRecord r;
+          r.seq = k;
+          r.code = std::to_string(k);
+          r.name = std::string(k == 3 ? 250 : 1, 'n');
+          s.addFullRecord(r);
+        }
+      }
+      size_t root = 0;
+      {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='records'",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        root = static_cast<size_t>(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+      }
+      std::string bytes;
+      {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      // The table is one leaf page; the last record's cell lies lowest on
+      // it, right after the free space.
+      const size_t page = (root - 1) * 512;
+      ASSERT_GE(root, 2u);
+      ASSERT_LE(page + 512, bytes.size());
+      auto* p = reinterpret_cast<unsigned char*>(bytes.data()) + page;
+      auto be16 = [](const unsigned char* b) { return size_t{b[0]} << 8 | b[1]; };
+      ASSERT_EQ(p[0], 13);
+      ASSERT_EQ(be16(p + 3), 3u);
+      const size_t at = be16(p + 8 + 4);
+      ASSERT_EQ(at, be16(p + 5));
+      const size_t size = size_t{p[at] & 0x7fU} << 7 | p[at + 1];
+      ASSERT_TRUE(p[at] >= 0x80 && p[at + 1] < 0x80 && size >= 256 && size < 384) << size;
+      // The same size in nine bytes, the last of them read whole by the
+      // varint rule and without its top bit by SQLite's reading of sizes.
+      std::string cell(7, '\x80');
+      cell += '\x81';
+      cell += static_cast<char>(size - 256);
+      cell.append(bytes, page + at + 2, size + 1);
+      bytes.replace(page + at - 7, cell.size(), cell);
+      p[8 + 4] = p[5] = static_cast<unsigned char>((at - 7) >> 8);
+      p[8 + 5] = p[6] = static_cast<unsigned char>((at - 7) & 0xff);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    std::vector<std::string> read, viewed;
+    IndexStore reading;
+    const bool readAll = reading.openReadingAll(
+        path, [&](IndexRecord& r) { read.push_back(std::to_string(r.seq) + r.code + r.name); });
+    const std::string readError = reading.error();
+    reading.close();
+    IndexStore viewing;
+    const bool viewedAll = viewing.openViewingAll(path, [&](const RecordView& v) {
+      viewed.push_back(std::to_string(v.seq) + std::string(v.texts[field::kCode - 1]) +
+                       std::string(v.texts[field::kName - 1]));
+    });
+    EXPECT_EQ(viewedAll, readAll);
+    EXPECT_EQ(viewing.error(), readError);
+    EXPECT_EQ(viewed, read);
+    // What SQLite reads: the numbers of the rowids, or a damaged file.
+    EXPECT_EQ(readAll, rowidColumn);
+    if (rowidColumn) {
+      EXPECT_EQ(read, (std::vector<std::string>{"10a", "20b"}));
+    }
+  }
+}
+
 // A walk of views whose callback throws: the failure reaches the caller,
 // the store goes on serving, and a walk in the middle of a batch sees the
 // batch's writes without ending it.
