@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/wait.h>
 #include <sqlite3.h>
@@ -156,6 +157,19 @@ TEST(Description, SplitsAt256Bytes) {
   }
 }
 
+// Adds count full records to the index at path, the k-th (k from 1) as
+// fill makes it.
+void addFullRecords(const std::string& path, int count,
+                    const std::function<void(int k, IndexRecord& r)>& fill) {
+  IndexStore s;
+  ASSERT_TRUE(s.open(path));
+  for (int k = 1; k <= count; ++k) {
+    IndexRecord r;
+    fill(k, r);
+    s.addFullRecord(r);
+  }
+}
+
 // A SQLite database made with the given statements.
 void sqliteFile(const std::string& path, const char* sql) {
   sqlite3* db = nullptr;
@@ -256,24 +270,18 @@ TEST(IndexFile, RecordViewsHoldWhatRecordsHold) {
   TempDir dir;
   const std::string path = dir.file("DOZevu.edb");
   ASSERT_TRUE(IndexStore::create(path));
-  {
-    IndexStore s;
-    ASSERT_TRUE(s.open(path));
-    for (int k = 1; k <= 12; ++k) {
-      IndexRecord r;
-      r.seq = k;
-      r.code = std::to_string(300000000 + k);
-      r.name = G("青岚名称") + std::string(static_cast<size_t>(k), '\xd7');
-      r.author = k % 2 ? G("作者") : "";
-      r.imageUrl = "http://i/" + std::to_string(k);
-      r.gone = k % 3 == 0;
-      r.desc = splitDescription(std::string(static_cast<size_t>(k) * 190, 'd') + G("描述"));
-      r.mainType = "Mod";
-      r.tags = {"a", "", G("道路")};
-      r.updated = DateTime{2010 + k, k, k, k, k, k % 2 ? k : 0};
-      s.addFullRecord(r);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(addFullRecords(path, 12, [](int k, IndexRecord& r) {
+    r.seq = k;
+    r.code = std::to_string(300000000 + k);
+    r.name = G("青岚名称") + std::string(static_cast<size_t>(k), '\xd7');
+    r.author = k % 2 ? G("作者") : "";
+    r.imageUrl = "http://i/" + std::to_string(k);
+    r.gone = k % 3 == 0;
+    r.desc = splitDescription(std::string(static_cast<size_t>(k) * 190, 'd') + G("描述"));
+    r.mainType = "Mod";
+    r.tags = {"a", "", G("道路")};
+    r.updated = DateTime{2010 + k, k, k, k, k, k % 2 ? k : 0};
+  }));
   // Dates written by other programs, each read as the general scan reads it.
   sqliteFile(path,
              "DELETE FROM records WHERE rowid IN (1, 5, 6);"
@@ -353,25 +361,18 @@ TEST(IndexFile, RecordViewsOfEveryShapeOfFileHoldWhatSqliteReads) {
       ASSERT_EQ(sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
       sqlite3_close(db);
     }
-    {
-      IndexStore s;
-      ASSERT_TRUE(s.open(path));
-      for (int k = 1; k <= 2000; ++k) {
-        IndexRecord r;
-        r.seq = k % 11 == 0 ? -k : k;
-        r.code = std::to_string(300000000 + k);
-        r.name = G("名称") + std::string(static_cast<size_t>(k % 40), 'n');
-        r.gone = k % 3 == 0;
-        // Now and then a record larger than a page of any size.
-        const size_t desc = k % 97 == 0 ? 9000 : static_cast<size_t>(k % 300);
-        for (size_t i = 0; i < r.desc.size(); ++i)
-          r.desc[i] = std::string(desc, static_cast<char>('a' + i));
-        r.tags = {"", G("道路"), "t"};
-        if (k % 5 != 0)
-          r.updated = DateTime{2000 + k % 30, 1 + k % 12, 1 + k % 28, k % 24, 0, k % 2};
-        s.addFullRecord(r);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(addFullRecords(path, 2000, [](int k, IndexRecord& r) {
+      r.seq = k % 11 == 0 ? -k : k;
+      r.code = std::to_string(300000000 + k);
+      r.name = G("名称") + std::string(static_cast<size_t>(k % 40), 'n');
+      r.gone = k % 3 == 0;
+      // Now and then a record larger than a page of any size.
+      const size_t desc = k % 97 == 0 ? 9000 : static_cast<size_t>(k % 300);
+      for (size_t i = 0; i < r.desc.size(); ++i)
+        r.desc[i] = std::string(desc, static_cast<char>('a' + i));
+      r.tags = {"", G("道路"), "t"};
+      if (k % 5 != 0) r.updated = DateTime{2000 + k % 30, 1 + k % 12, 1 + k % 28, k % 24, 0, k % 2};
+    }));
     if (*c.sql) sqliteFile(path, c.sql);
     std::vector<IndexRecord> records;
     IndexStore reading;
@@ -410,17 +411,11 @@ TEST(IndexFile, RecordViewsOfADamagedFileEndAsSqliteReadingEnds) {
   TempDir dir;
   const std::string clean = dir.file("clean.edb");
   ASSERT_TRUE(IndexStore::create(clean));
-  {
-    IndexStore s;
-    ASSERT_TRUE(s.open(clean));
-    for (int k = 1; k <= 800; ++k) {
-      IndexRecord r;
-      r.seq = k;
-      r.code = std::to_string(k);
-      r.desc[0] = std::string(static_cast<size_t>(k % 7 == 0 ? 6000 : 300), 'd');
-      s.addFullRecord(r);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(addFullRecords(clean, 800, [](int k, IndexRecord& r) {
+    r.seq = k;
+    r.code = std::to_string(k);
+    r.desc[0] = std::string(static_cast<size_t>(k % 7 == 0 ? 6000 : 300), 'd');
+  }));
   std::string bytes;
   {
     std::ifstream in(clean, std::ios::binary);
@@ -483,17 +478,11 @@ TEST(IndexFile, RecordViewsOfOddlyWrittenFilesHoldWhatSqliteReads) {
     } else {
       ASSERT_TRUE(IndexStore::create(path));
       sqliteFile(path, "PRAGMA page_size=512; VACUUM;");
-      {
-        IndexStore s;
-        ASSERT_TRUE(s.open(path));
-        for (int k = 1; k <= 3; ++k) {
-          IndexRecord r;
-          r.seq = k;
-          r.code = std::to_string(k);
-          r.name = std::string(k == 3 ? 250 : 1, 'n');
-          s.addFullRecord(r);
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(addFullRecords(path, 3, [](int k, IndexRecord& r) {
+        r.seq = k;
+        r.code = std::to_string(k);
+        r.name = std::string(k == 3 ? 250 : 1, 'n');
+      }));
       size_t root = 0;
       {
         sqlite3* db = nullptr;
