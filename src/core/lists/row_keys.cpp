@@ -96,6 +96,75 @@ unsigned keyThreads(size_t groups) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
 }
 
+// Texts whose leading key parts are equal ("Mod" and "MOD") are told apart
+// by their whole keys: the groups whose parts are alike get a zero-free
+// rank after their part, 0x01 and three bytes, in the order of their whole
+// keys; groups with equal whole keys get the same rank. 0x01 is below
+// every byte of a leading part, so a ranked part still comes before every
+// longer part that starts with it. Parts are found alike by a 64-bit hash;
+// parts that only share a hash are ranked together harmlessly, as their
+// own bytes decide before the rank is reached.
+void breakTies(const ListState& list, int column, const TextGroups& g, CollationKeyMaker& maker,
+               std::vector<ColumnKeys::Span>& spans, ColumnKeys& keys) {
+  const size_t groups = spans.size();
+  if (groups < 2) return;
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t group = 0;  // plus one; 0 when free
+  };
+  thread_local std::vector<Slot> table;
+  thread_local std::vector<uint32_t> likeOf;  // the first group with the same hash
+  size_t slots = 16;
+  while (slots < groups + groups / 3) slots *= 2;
+  table.assign(slots, {});
+  likeOf.resize(groups);
+  const std::hash<std::string_view> hash;
+  bool anyAlike = false;
+  for (size_t d = 0; d < groups; ++d) {
+    const uint64_t h = hash(std::string_view(keys.bytes.data() + spans[d].offset, spans[d].size));
+    size_t slot = h & (slots - 1);
+    while (table[slot].group != 0 && table[slot].hash != h) slot = (slot + 1) & (slots - 1);
+    if (table[slot].group == 0) table[slot] = {h, static_cast<uint32_t>(d + 1)};
+    likeOf[d] = table[slot].group - 1;
+    anyAlike = anyAlike || likeOf[d] != d;
+  }
+  if (!anyAlike) return;
+  // The alike groups, each class together, the first of a class first.
+  std::vector<std::pair<uint32_t, uint32_t>> alike;  // first of the class, group
+  std::vector<bool> hasLike(groups, false);
+  for (size_t d = 0; d < groups; ++d)
+    if (likeOf[d] != d) hasLike[likeOf[d]] = true;
+  for (size_t d = 0; d < groups; ++d)
+    if (hasLike[likeOf[d]]) alike.emplace_back(likeOf[d], static_cast<uint32_t>(d));
+  std::sort(alike.begin(), alike.end());
+  std::string whole;
+  std::vector<std::pair<std::string, uint32_t>> members;
+  for (size_t i = 0; i < alike.size();) {
+    size_t end = i;
+    members.clear();
+    for (; end < alike.size() && alike[end].first == alike[i].first; ++end) {
+      whole.clear();
+      maker.append(list.cell(g.distinct[alike[end].second], column), whole);
+      members.emplace_back(whole, alike[end].second);
+    }
+    std::sort(members.begin(), members.end());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < members.size(); ++k) {
+      if (k == 0 || members[k].first != members[k - 1].first) ++rank;
+      const uint32_t d = members[k].second;
+      // Digits of base 255, each one more than its value: no zero byte.
+      const char tail[4] = {'\x01', static_cast<char>(rank / (255 * 255) % 255 + 1),
+                            static_cast<char>(rank / 255 % 255 + 1),
+                            static_cast<char>(rank % 255 + 1)};
+      whole.assign(keys.bytes, spans[d].offset, spans[d].size);
+      whole.append(tail, sizeof tail);
+      spans[d] = {keys.bytes.size(), whole.size()};
+      keys.bytes += whole;
+    }
+    i = end;
+  }
+}
+
 void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& keys) {
   // Kept between sorts: on this machine's first touch every page of a new
   // allocation costs as much as a few hundred keys.
@@ -146,7 +215,7 @@ void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& k
       if (d + kAheadText < last)
         __builtin_prefetch(list.cell(g.distinct[d + kAheadText], column).data());
       const size_t offset = bytes.size();
-      spans[d] = {offset, maker.append(list.cell(g.distinct[d], column), bytes)};
+      spans[d] = {offset, maker.appendLeading(list.cell(g.distinct[d], column), bytes)};
     }
     madeBy[c] = static_cast<uint8_t>(who + 1);
   });
@@ -161,13 +230,14 @@ void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& k
   keys.bytes.clear();
   keys.bytes.reserve(total);
   for (unsigned t = 0; t < threads; ++t) keys.bytes += buffers[t];
-  keys.rows.resize(g.of.size());
-  for (size_t r = 0; r < g.of.size(); ++r) {
-    const size_t d = g.of[r];
-    ColumnKeys::Span s = spans[d];
-    s.offset += shift[madeBy[d / kChunk] - 1];
-    keys.rows[r] = s;
+  for (size_t d = 0; d < groups; ++d) spans[d].offset += shift[madeBy[d / kChunk] - 1];
+  for (const auto& maker : makers) {
+    if (!maker) continue;
+    breakTies(list, column, g, *maker, spans, keys);
+    break;
   }
+  keys.rows.resize(g.of.size());
+  for (size_t r = 0; r < g.of.size(); ++r) keys.rows[r] = spans[g.of[r]];
 }
 
 // One row to sort: the first 16 key bytes as two numbers (zeros after a
@@ -211,14 +281,14 @@ struct Lead {
   uint32_t entry;
 };
 
-// A stable sort of leads by value, one byte at a time from the least
-// significant; bytes that are the same in every lead take no pass.
-void radixSort(std::vector<Lead>& leads, std::vector<Lead>& spare) {
-  const size_t n = leads.size();
+// A stable sort of n leads by value, one byte at a time from the least
+// significant; bytes that are the same in every lead take no pass. Returns
+// where the sorted leads are: `leads` or `spare`.
+Lead* radixSort(Lead* leads, Lead* spare, size_t n) {
   std::vector<std::array<uint32_t, 256>> counts(8);
   for (auto& c : counts) c.fill(0);
-  for (const Lead& l : leads)
-    for (size_t d = 0; d < 8; ++d) ++counts[d][(l.value >> (8 * d)) & 0xFF];
+  for (size_t i = 0; i < n; ++i)
+    for (size_t d = 0; d < 8; ++d) ++counts[d][(leads[i].value >> (8 * d)) & 0xFF];
   for (size_t d = 0; d < 8; ++d) {
     std::array<uint32_t, 256>& c = counts[d];
     if (c[(leads[0].value >> (8 * d)) & 0xFF] == n) continue;
@@ -228,10 +298,70 @@ void radixSort(std::vector<Lead>& leads, std::vector<Lead>& spare) {
       k = at;
       at += here;
     }
-    for (const Lead& l : leads) spare[c[(l.value >> (8 * d)) & 0xFF]++] = l;
-    leads.swap(spare);
+    for (size_t i = 0; i < n; ++i) spare[c[(leads[i].value >> (8 * d)) & 0xFF]++] = leads[i];
+    std::swap(leads, spare);
   }
+  return leads;
 }
+
+// Equal keys are told apart by their rows' present places: the order is
+// the one a stable sort gives, and as that order is total, every way of
+// reaching it gives the same rows in the same places.
+struct Before {
+  bool ascending;
+  bool operator()(const Entry& a, const Entry& b) const {
+    const int c = compareEntries(a, b);
+    return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
+  }
+};
+
+// Room for sorting rows [begin, end) of a list's keys.
+struct SortRoom {
+  Entry* entries;
+  Entry* sorted;
+  Lead* leads;
+  Lead* spare;
+};
+
+// Sorts rows [begin, end) by their keys; returns where their entries are
+// in order: in room.entries or room.sorted.
+const Entry* sortRows(const ColumnKeys& keys, bool ascending, size_t begin, size_t end,
+                      const SortRoom& room) {
+  const size_t n = end - begin;
+  Entry* entries = room.entries;
+  const auto* base = reinterpret_cast<const unsigned char*>(keys.bytes.data());
+  for (size_t i = 0; i < n; ++i) {
+    const ColumnKeys::Span s = keys.rows[begin + i];
+    const unsigned char* key = base + s.offset;
+    entries[i] = {bigEndian(key, std::min<size_t>(s.size, 8)),
+                  s.size > 8 ? bigEndian(key + 8, std::min<size_t>(s.size - 8, 8)) : 0, key,
+                  static_cast<uint32_t>(s.size), static_cast<int32_t>(begin + i)};
+  }
+  const Before before{ascending};
+  if (n < kRadixRows) {
+    std::sort(entries, entries + n, before);
+    return entries;
+  }
+  // The first eight key bytes by a stable radix sort, which leaves rows
+  // with the same first bytes in their present order; each run of those
+  // is then sorted by its whole keys.
+  const uint64_t flip = ascending ? 0 : ~uint64_t{0};
+  for (size_t i = 0; i < n; ++i) room.leads[i] = {entries[i].high ^ flip, static_cast<uint32_t>(i)};
+  const Lead* leads = radixSort(room.leads, room.spare, n);
+  Entry* sorted = room.sorted;
+  for (size_t i = 0; i < n; ++i) sorted[i] = entries[leads[i].entry];
+  for (size_t i = 0; i < n;) {
+    size_t runEnd = i + 1;
+    while (runEnd < n && sorted[runEnd].high == sorted[i].high) ++runEnd;
+    if (runEnd - i > 1) std::sort(sorted + i, sorted + runEnd, before);
+    i = runEnd;
+  }
+  return sorted;
+}
+
+// Lists this long are sorted as two halves on two threads, which are then
+// merged from both ends at once; shorter ones take longer to share out.
+constexpr size_t kRowsForTwoThreads = 16384;
 
 }  // namespace
 
@@ -303,50 +433,51 @@ std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {
 
 void sortedOrder(const ColumnKeys& keys, bool ascending, std::vector<int>& order) {
   const size_t n = keys.rowCount();
-  thread_local std::vector<Entry> entries;  // kept between sorts, as the groups
+  // Kept between sorts, as the groups; references, so that the helpers
+  // below reach this thread's room rather than a thread_local of their own.
+  thread_local std::vector<Entry> entriesKept, sortedKept;
+  thread_local std::vector<Lead> leadsKept, spareKept;
+  std::vector<Entry>& entries = entriesKept;
+  std::vector<Entry>& sorted = sortedKept;
+  std::vector<Lead>& leads = leadsKept;
+  std::vector<Lead>& spare = spareKept;
   entries.resize(n);
-  const auto* base = reinterpret_cast<const unsigned char*>(keys.bytes.data());
-  for (size_t r = 0; r < n; ++r) {
-    const ColumnKeys::Span s = keys.rows[r];
-    const unsigned char* key = base + s.offset;
-    entries[r] = {bigEndian(key, std::min<size_t>(s.size, 8)),
-                  s.size > 8 ? bigEndian(key + 8, std::min<size_t>(s.size - 8, 8)) : 0, key,
-                  static_cast<uint32_t>(s.size), static_cast<int32_t>(r)};
-  }
-  // Equal keys are told apart by their rows' present places: the order is
-  // the one a stable sort gives, and as that order is total, every way of
-  // reaching it gives the same rows in the same places.
-  auto before = [ascending](const Entry& a, const Entry& b) {
-    const int c = compareEntries(a, b);
-    return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
-  };
-  if (n < kRadixRows) {
-    std::sort(entries.begin(), entries.end(), before);
-  } else {
-    // The first eight key bytes by a stable radix sort, which leaves rows
-    // with the same first bytes in their present order; each run of those
-    // is then sorted by its whole keys.
-    thread_local std::vector<Lead> leads, spare;
-    leads.resize(n);
-    spare.resize(n);
-    const uint64_t flip = ascending ? 0 : ~uint64_t{0};
-    for (size_t i = 0; i < n; ++i) leads[i] = {entries[i].high ^ flip, static_cast<uint32_t>(i)};
-    radixSort(leads, spare);
-    thread_local std::vector<Entry> sorted;
-    sorted.resize(n);
-    for (size_t i = 0; i < n; ++i) sorted[i] = entries[leads[i].entry];
-    for (size_t i = 0; i < n;) {
-      size_t end = i + 1;
-      while (end < n && sorted[end].high == sorted[i].high) ++end;
-      if (end - i > 1)
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(end), before);
-      i = end;
-    }
-    entries.swap(sorted);
-  }
+  sorted.resize(n);
+  leads.resize(n);
+  spare.resize(n);
   order.resize(n);
-  for (size_t i = 0; i < n; ++i) order[i] = entries[i].row;
+  auto room = [&](size_t begin) {
+    return SortRoom{entries.data() + begin, sorted.data() + begin, leads.data() + begin,
+                    spare.data() + begin};
+  };
+  if (n < kRowsForTwoThreads || std::thread::hardware_concurrency() < 2) {
+    const Entry* done = sortRows(keys, ascending, 0, n, room(0));
+    for (size_t i = 0; i < n; ++i) order[i] = done[i].row;
+    return;
+  }
+  const size_t half = n / 2;
+  const Entry* parts[2] = {};
+  runChunks(2, 2, [&](unsigned, size_t c) {
+    parts[c] = c == 0 ? sortRows(keys, ascending, 0, half, room(0))
+                      : sortRows(keys, ascending, half, n, room(half));
+  });
+  // One thread takes the first places from the fronts of both halves, the
+  // other the last places from their backs.
+  const Before before{ascending};
+  const Entry* a = parts[0];
+  const Entry* b = parts[1];
+  const size_t an = half, bn = n - half;
+  runChunks(2, 2, [&](unsigned, size_t c) {
+    if (c == 0) {
+      size_t i = 0, j = 0;
+      for (size_t k = 0; k < half; ++k)
+        order[k] = (j == bn || (i < an && before(a[i], b[j]))) ? a[i++].row : b[j++].row;
+    } else {
+      size_t i = an, j = bn;
+      for (size_t k = n; k > half; --k)
+        order[k - 1] = (j == 0 || (i > 0 && before(b[j - 1], a[i - 1]))) ? a[--i].row : b[--j].row;
+    }
+  });
 }
 
 std::shared_ptr<const ColumnKeys> SortKeyCache::keys(const ListState& list, int column,

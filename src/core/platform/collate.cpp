@@ -1,9 +1,19 @@
 #include "platform/collate.h"
 
+#include <unicode/coleitr.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/tblcoll.h>
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/usetiter.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +77,96 @@ size_t appendPlainKey(std::string_view text, std::string& out) {
   return out.size() - start;
 }
 
+// The primary weights of single UTF-16 units, for texts whose characters
+// each weigh the same wherever they stand. The collator changes a
+// character's weights only where it starts a contraction ("L·") or follows
+// a prefix that changes it; both show as strings of two or more
+// characters, whose first two characters stand next to each other in any
+// text they match. A text where such a pair meets (or a contraction's
+// first character meets a combining mark, which a contraction may reach
+// across) takes the collator's own walk.
+class LeadingWeights {
+  static_assert(std::endian::native == std::endian::little, "entries are written byte by byte");
+
+ public:
+  // An entry of a unit: 0 while unknown; else its low byte holds the number
+  // of weight bytes plus one (bits 0-3), kStarter and kFollower, and the
+  // bytes above it the weight bytes, the first lowest; kAlone (the whole
+  // low byte) for a unit that is never weighed alone.
+  static constexpr uint64_t kSizeBits = 0x0F, kStarter = 0x10, kFollower = 0x20, kAlone = 0xFF;
+  static constexpr size_t kMostBytes = 7;
+
+  // Null when the collator's settings make weights depend on more than
+  // the single character (numbers read as numbers, variable characters
+  // shifted, normalization, reordered scripts).
+  static const LeadingWeights* get() {
+    static const std::unique_ptr<LeadingWeights> made = make();
+    return made.get();
+  }
+
+  uint64_t known(char16_t u) const { return units_[u].load(std::memory_order_relaxed); }
+  void remember(char16_t u, uint64_t entry) const {
+    units_[u].store(entry, std::memory_order_relaxed);
+  }
+  // The entry flags of a unit that is not weighed yet.
+  uint64_t flags(char16_t u) const {
+    uint64_t f = 0;
+    if (std::binary_search(starters_.begin(), starters_.end(), u)) f |= kStarter;
+    if (std::binary_search(followers_.begin(), followers_.end(), u) || u_getCombiningClass(u) != 0)
+      f |= kFollower;
+    return f;
+  }
+  // Whether a starter followed by a follower may be weighed together.
+  bool meet(char16_t first, char16_t second) const {
+    return u_getCombiningClass(second) != 0 ||
+           std::binary_search(pairs_.begin(), pairs_.end(),
+                              static_cast<uint32_t>(first) << 16 | second);
+  }
+
+ private:
+  static std::unique_ptr<LeadingWeights> make() {
+    const std::unique_ptr<icu::Collator> c = makeCollator();
+    if (!c) return nullptr;
+    if (!dynamic_cast<icu::RuleBasedCollator*>(c.get())) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t codes[1];
+    if (c->getReorderCodes(codes, 1, status) != 0 ||
+        c->getAttribute(UCOL_ALTERNATE_HANDLING, status) != UCOL_NON_IGNORABLE ||
+        c->getAttribute(UCOL_NUMERIC_COLLATION, status) != UCOL_OFF ||
+        c->getAttribute(UCOL_NORMALIZATION_MODE, status) != UCOL_OFF || U_FAILURE(status))
+      return nullptr;
+    icu::UnicodeSet strings;
+    ucol_getContractionsAndExpansions(c->toUCollator(), strings.toUSet(), nullptr, true, &status);
+    if (U_FAILURE(status)) return nullptr;
+    auto w = std::unique_ptr<LeadingWeights>(new LeadingWeights);
+    icu::UnicodeSetIterator it(strings);
+    while (it.next()) {
+      if (!it.isString() || it.getString().length() < 2) continue;
+      const char16_t first = it.getString()[0], second = it.getString()[1];
+      w->starters_.push_back(first);
+      w->followers_.push_back(second);
+      w->pairs_.push_back(static_cast<uint32_t>(first) << 16 | second);
+    }
+    for (auto* v : {&w->starters_, &w->followers_}) {
+      std::sort(v->begin(), v->end());
+      v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    std::sort(w->pairs_.begin(), w->pairs_.end());
+    return w;
+  }
+  LeadingWeights() : units_(std::make_unique<std::atomic<uint64_t>[]>(0x10000)) {}
+
+  std::unique_ptr<std::atomic<uint64_t>[]> units_;
+  std::vector<char16_t> starters_, followers_;
+  std::vector<uint32_t> pairs_;
+};
+
+// The bytes of a primary weight, without its trailing zeros.
+void appendPrimary(uint32_t p, std::string& out) {
+  for (int shift = 24; shift >= 0 && (p << (24 - shift)) != 0; shift -= 8)
+    out.push_back(static_cast<char>(p >> shift));
+}
+
 }  // namespace
 
 int compareText(std::string_view a, std::string_view b) {
@@ -80,9 +180,58 @@ int compareText(std::string_view a, std::string_view b) {
 
 struct CollationKeyMaker::Impl {
   std::unique_ptr<icu::Collator> collator = cloneCollator();
+  // Leading parts need the collator's walk over a text's weights.
+  bool walks = dynamic_cast<icu::RuleBasedCollator*>(collator.get()) != nullptr;
   std::u16string utf16;
   std::vector<uint8_t> key = std::vector<uint8_t>(1024);
+  std::vector<char> leading;
+  std::unique_ptr<icu::CollationElementIterator> elements;
+  std::string weights;
+
+  // The primary weights of the collator's walk over some units, appended.
+  void walk(const char16_t* units, size_t length, std::string& out);
+  // A unit's table entry, made and remembered.
+  uint64_t weigh(const LeadingWeights& table, char16_t u);
 };
+
+void CollationKeyMaker::Impl::walk(const char16_t* units, size_t length, std::string& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (!elements) {
+    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    elements.reset(rules->createCollationElementIterator(icu::UnicodeString()));
+  }
+  elements->setText(icu::UnicodeString(false, units, static_cast<int32_t>(length)), status);
+  // Each weight comes in one or two old-style halves: the upper half of the
+  // primary in the first, the lower half in a continuation marked 0xC0.
+  uint32_t primary = 0;
+  for (int32_t half = elements->next(status);
+       half != icu::CollationElementIterator::NULLORDER && U_SUCCESS(status);
+       half = elements->next(status)) {
+    const auto h = static_cast<uint32_t>(half);
+    if ((h & 0xC0) == 0xC0) {
+      primary |= h >> 16;
+      continue;
+    }
+    if (primary != 0) appendPrimary(primary, out);
+    primary = h & 0xFFFF0000;
+  }
+  if (primary != 0) appendPrimary(primary, out);
+}
+
+uint64_t CollationKeyMaker::Impl::weigh(const LeadingWeights& table, char16_t u) {
+  uint64_t entry = LeadingWeights::kAlone;
+  if (!(u >= 0xD800 && u <= 0xDFFF)) {
+    weights.clear();
+    walk(&u, 1, weights);
+    if (weights.size() <= LeadingWeights::kMostBytes) {
+      uint64_t bytes = 0;
+      std::memcpy(&bytes, weights.data(), weights.size());
+      entry = bytes << 8 | table.flags(u) | (weights.size() + 1);
+    }
+  }
+  table.remember(u, entry);
+  return entry;
+}
 
 CollationKeyMaker::CollationKeyMaker() : impl_(std::make_unique<Impl>()) {}
 CollationKeyMaker::~CollationKeyMaker() = default;
@@ -103,6 +252,38 @@ size_t CollationKeyMaker::append(std::string_view gbkText, std::string& out) {
   // The key ends with a zero byte that adds nothing to the order.
   const size_t size = n > 0 ? static_cast<size_t>(n - 1) : 0;
   out.append(reinterpret_cast<const char*>(m.key.data()), size);
+  return size;
+}
+
+size_t CollationKeyMaker::appendLeading(std::string_view gbkText, std::string& out) {
+  Impl& m = *impl_;
+  const LeadingWeights* table = m.collator ? LeadingWeights::get() : nullptr;
+  // Without the table the whole key is its own leading part.
+  if (!table || !m.walks) return append(gbkText, out);
+  m.utf16.clear();
+  appendGbkUtf16(gbkText, m.utf16);
+  // Each unit writes eight bytes and moves on by as many as it has.
+  m.leading.resize(m.utf16.size() * LeadingWeights::kMostBytes + 8);
+  char* to = m.leading.data();
+  bool afterStarter = false;
+  char16_t before = 0;
+  for (const char16_t u : m.utf16) {
+    uint64_t entry = table->known(u);
+    if (entry == 0) entry = m.weigh(*table, u);
+    if (entry == LeadingWeights::kAlone ||
+        (afterStarter && (entry & LeadingWeights::kFollower) != 0 && table->meet(before, u))) {
+      const size_t start = out.size();
+      m.walk(m.utf16.data(), m.utf16.size(), out);
+      return out.size() - start;
+    }
+    const uint64_t bytes = entry >> 8;
+    std::memcpy(to, &bytes, 8);
+    to += (entry & LeadingWeights::kSizeBits) - 1;
+    afterStarter = (entry & LeadingWeights::kStarter) != 0;
+    before = u;
+  }
+  const auto size = static_cast<size_t>(to - m.leading.data());
+  out.append(m.leading.data(), size);
   return size;
 }
 

@@ -33,6 +33,16 @@ class CollationKeyMaker {
   // returns its length.
   size_t append(std::string_view gbkText, std::string& out);
 
+  // Appends the leading part of a text's key and returns its length: the
+  // primary weights of its characters (what tells "a" from "b" but not
+  // from "A"), uncompressed and without a zero byte. Two texts whose
+  // leading parts differ compare as those parts do byte by byte, a part
+  // before every longer one that starts with it; texts with equal leading
+  // parts are told apart by their whole keys (append). Most of a text's
+  // weights come from a table filled as characters are first met, which
+  // is many times faster than the whole key.
+  size_t appendLeading(std::string_view gbkText, std::string& out);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

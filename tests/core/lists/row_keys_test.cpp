@@ -258,6 +258,60 @@ TEST(KeySorts, KeysAreTheSameOnAnyNumberOfThreads) {
     ASSERT_EQ(list.cell(order[i], 1), rows[i][1]) << "place " << i;
 }
 
+// Text keys come mostly from a table of each character's weights, and texts
+// that weigh alike ("Mod", "MOD") are ranked by the collator afterwards.
+// Every GBK character alone, every Latin letter before the symbols and
+// pinyin letters (which hold the pairs the collator weighs together, as
+// "L·"), and case variants still sort exactly as the collator compares
+// them, and keys are equal exactly where the collator finds texts equal.
+TEST(KeySorts, EveryCharacterAndPairSortAsTheCollatorComparesThem) {
+  Rows rows;
+  auto add = [&rows](std::string t) {
+    rows.push_back({std::to_string(rows.size() + 1), std::move(t), "", "", "", ""});
+  };
+  for (int c = 0; c < 0x80; ++c) add(std::string(1, static_cast<char>(c)));
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (trail != 0x7F) add({static_cast<char>(lead), static_cast<char>(trail)});
+  for (const std::string letter : {"A", "L", "M", "a", "l", "n", "u", "z"})
+    for (const int lead : {0xA1, 0xA8})
+      for (int trail = 0xA1; trail <= 0xFE; ++trail)
+        add(letter + std::string{static_cast<char>(lead), static_cast<char>(trail)} + "x");
+  for (const char* t : {"Mod", "MOD", "mod", "ＭＯＤ", "L·a", "La", "l·", "Ｌ·", "\x01a", "a\x01"})
+    add(G(t));
+  const ListState list = listOf(rows);
+  const ColumnKeys keys = columnKeys(list, 1, KeyType::Text);
+  const std::vector<int> order = sortedOrder(keys, true);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const auto a = static_cast<size_t>(order[i - 1]), b = static_cast<size_t>(order[i]);
+    const int byCollator = compareText(rows[a][1], rows[b][1]);
+    ASSERT_LE(byCollator, 0) << ::testing::PrintToString(rows[a][1]) << " "
+                             << ::testing::PrintToString(rows[b][1]);
+    ASSERT_EQ(byCollator == 0, keys.row(a) == keys.row(b))
+        << ::testing::PrintToString(rows[a][1]) << " " << ::testing::PrintToString(rows[b][1]);
+  }
+}
+
+// More texts than one byte can rank weigh alike: every way of writing ten
+// letters in upper and lower case.
+TEST(KeySorts, ManyTextsThatWeighAlikeKeepTheCollatorsOrder) {
+  Rows rows;
+  for (int cases = 0; cases < 1024; ++cases) {
+    std::string t = "abcdefghij";
+    for (size_t i = 0; i < t.size(); ++i)
+      if (cases >> i & 1) t[i] = static_cast<char>(t[i] - 'a' + 'A');
+    rows.push_back({std::to_string(cases + 1), t, "", "", "", ""});
+  }
+  std::shuffle(rows.begin(), rows.end(), std::mt19937(5));
+  ListState list = listOf(rows);
+  SortState sort;
+  for (const bool up : {true, false}) {
+    referenceSort(rows, {{1, up, KeyType::Text}}, 6);
+    sortByKeys(sort, list, {{1, up, KeyType::Text}});
+    ASSERT_EQ(rowsOf(list), rows) << (up ? "ascending" : "descending");
+  }
+}
+
 // The keys' byte order is the collator's order, for every kind of text.
 TEST(CollationKeys, OrderAsTheCollatorComparesAndHoldNoZeroByte) {
   std::mt19937 rng(3);
