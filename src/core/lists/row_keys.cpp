@@ -43,6 +43,8 @@ void appendNumberKey(int64_t v, std::string& out) {
 struct TextGroups {
   std::vector<int> distinct;
   std::vector<uint32_t> of;
+  std::vector<uint64_t> rowHashes;  // of each row's text
+  std::vector<uint64_t> keyHashes;  // of each group's key bytes, once they are made
   // A table of the groups seen. A slot holds a group plus one (0 when
   // free) and the upper half of its text's hash, so texts are compared
   // only when their hashes agree. At most three slots in four are taken.
@@ -53,35 +55,45 @@ struct TextGroups {
   std::vector<Slot> table;
 };
 
+// Columns this long have their texts' hashes taken on several threads
+// before the groups are found on one.
+constexpr size_t kRowsForHashThreads = 8192;
+constexpr size_t kHashChunk = 4096;
+
 void groupTexts(const ListState& list, int column, TextGroups& g) {
   const auto n = static_cast<size_t>(list.rowCount());
   g.distinct.clear();
   g.of.resize(n);
+  g.rowHashes.resize(n);
   size_t slots = 16;
   while (slots < n + n / 3) slots *= 2;
   g.table.assign(slots, {});
-  // The slots lie anywhere: each is asked for a few rows ahead, the hashes
-  // of the rows between kept in a ring.
+  // Hashing waits on memory at every row, which several threads wait on
+  // side by side; finding the groups then only touches a row's text when
+  // its hash is met again.
   const std::hash<std::string_view> hash;
-  constexpr size_t kAheadSlot = 8;
-  size_t ring[kAheadSlot] = {};
-  auto hashOf = [&](size_t r) {
-    prefetchCell(list, static_cast<int>(r), column);
-    const size_t h = hash(list.cell(static_cast<int>(r), column));
-    __builtin_prefetch(&g.table[h & (slots - 1)]);
-    return h;
-  };
-  for (size_t r = 0; r < std::min(n, kAheadSlot); ++r) ring[r] = hashOf(r);
+  const size_t chunks = (n + kHashChunk - 1) / kHashChunk;
+  const unsigned threads =
+      n < kRowsForHashThreads ? 1
+                              : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
+  runChunks(chunks, threads, [&](unsigned, size_t c) {
+    const size_t end = std::min(n, (c + 1) * kHashChunk);
+    for (size_t r = c * kHashChunk; r < end; ++r) {
+      prefetchCell(list, static_cast<int>(r), column);
+      g.rowHashes[r] = hash(list.cell(static_cast<int>(r), column));
+    }
+  });
+  // The slots lie anywhere: each is asked for a few rows ahead.
+  constexpr size_t kAheadSlot = 16;
   for (size_t r = 0; r < n; ++r) {
-    const size_t h = ring[r % kAheadSlot];
-    if (r + kAheadSlot < n) ring[r % kAheadSlot] = hashOf(r + kAheadSlot);
-    const std::string_view text = list.cell(static_cast<int>(r), column);
-    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+    if (r + kAheadSlot < n) __builtin_prefetch(&g.table[g.rowHashes[r + kAheadSlot] & (slots - 1)]);
+    const uint64_t h = g.rowHashes[r];
+    const auto tag = static_cast<uint32_t>(h >> 32);
     size_t slot = h & (slots - 1);
     for (; g.table[slot].group != 0; slot = (slot + 1) & (slots - 1)) {
       if (g.table[slot].tag != tag) continue;
       const int earlier = g.distinct[g.table[slot].group - 1];
-      if (list.cell(earlier, column) == text) break;
+      if (list.cell(earlier, column) == list.cell(static_cast<int>(r), column)) break;
     }
     if (g.table[slot].group == 0) {
       g.distinct.push_back(static_cast<int>(r));
@@ -118,10 +130,9 @@ void breakTies(const ListState& list, int column, const TextGroups& g, Collation
   while (slots < groups + groups / 3) slots *= 2;
   table.assign(slots, {});
   likeOf.resize(groups);
-  const std::hash<std::string_view> hash;
   bool anyAlike = false;
   for (size_t d = 0; d < groups; ++d) {
-    const uint64_t h = hash(std::string_view(keys.bytes.data() + spans[d].offset, spans[d].size));
+    const uint64_t h = g.keyHashes[d];
     size_t slot = h & (slots - 1);
     while (table[slot].group != 0 && table[slot].hash != h) slot = (slot + 1) & (slots - 1);
     if (table[slot].group == 0) table[slot] = {h, static_cast<uint32_t>(d + 1)};
@@ -196,12 +207,14 @@ void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& k
   std::vector<uint8_t>& madeBy = madeByKept;
   std::vector<std::string>& buffers = buffersKept;
   spans.resize(groups);
+  g.keyHashes.resize(groups);
   madeBy.assign(chunks, 0);
   if (buffers.size() < threads) buffers.resize(threads);
   for (std::string& b : buffers) b.clear();
   // A collator of its own for each thread, made by that thread when it
   // takes its first chunk.
   std::vector<std::unique_ptr<CollationKeyMaker>> makers(threads);
+  const std::hash<std::string_view> hash;
   runChunks(chunks, threads, [&](unsigned who, size_t c) {
     std::string& bytes = buffers[who];
     if (!makers[who]) {
@@ -215,7 +228,9 @@ void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& k
       if (d + kAheadText < last)
         __builtin_prefetch(list.cell(g.distinct[d + kAheadText], column).data());
       const size_t offset = bytes.size();
-      spans[d] = {offset, maker.appendLeading(list.cell(g.distinct[d], column), bytes)};
+      const size_t size = maker.appendLeading(list.cell(g.distinct[d], column), bytes);
+      spans[d] = {offset, size};
+      g.keyHashes[d] = hash(std::string_view(bytes.data() + offset, size));
     }
     madeBy[c] = static_cast<uint8_t>(who + 1);
   });
