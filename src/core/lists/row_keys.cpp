@@ -31,9 +31,9 @@ inline void prefetchCell(const ListState& list, int row, int column) {
     __builtin_prefetch(list.cell(row + kAheadText, column).data());
 }
 
-void appendNumberKey(int64_t v, std::string& out) {
+void writeNumberKey(int64_t v, char* out) {
   const uint64_t u = static_cast<uint64_t>(v) ^ (uint64_t{1} << 63);
-  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>(u >> shift));
+  for (int shift = 56; shift >= 0; shift -= 8) *out++ = static_cast<char>(u >> shift);
 }
 
 // The rows of a column grouped by text: distinct[d] is the first row that
@@ -55,10 +55,22 @@ struct TextGroups {
   std::vector<Slot> table;
 };
 
-// Columns this long have their texts' hashes taken on several threads
-// before the groups are found on one.
-constexpr size_t kRowsForHashThreads = 8192;
-constexpr size_t kHashChunk = 4096;
+// Columns this long have the work done row by row (texts' hashes, number
+// keys, packed keys) shared out to several threads, in chunks of rows.
+constexpr size_t kRowsForThreads = 8192;
+constexpr size_t kRowChunk = 4096;
+
+unsigned rowThreads(size_t rows) {
+  if (rows < kRowsForThreads) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
+}
+
+// Runs work(begin, end) over the rows [0, rows) in chunks, shared out.
+void forRowChunks(size_t rows, const std::function<void(size_t, size_t)>& work) {
+  const size_t chunks = (rows + kRowChunk - 1) / kRowChunk;
+  runChunks(chunks, rowThreads(rows),
+            [&](unsigned, size_t c) { work(c * kRowChunk, std::min(rows, (c + 1) * kRowChunk)); });
+}
 
 void groupTexts(const ListState& list, int column, TextGroups& g) {
   const auto n = static_cast<size_t>(list.rowCount());
@@ -72,13 +84,8 @@ void groupTexts(const ListState& list, int column, TextGroups& g) {
   // side by side; finding the groups then only touches a row's text when
   // its hash is met again.
   const std::hash<std::string_view> hash;
-  const size_t chunks = (n + kHashChunk - 1) / kHashChunk;
-  const unsigned threads =
-      n < kRowsForHashThreads ? 1
-                              : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
-  runChunks(chunks, threads, [&](unsigned, size_t c) {
-    const size_t end = std::min(n, (c + 1) * kHashChunk);
-    for (size_t r = c * kHashChunk; r < end; ++r) {
+  forRowChunks(n, [&](size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
       prefetchCell(list, static_cast<int>(r), column);
       g.rowHashes[r] = hash(list.cell(static_cast<int>(r), column));
     }
@@ -392,21 +399,22 @@ void makeColumnKeys(const ListState& list, int column, KeyType type, ColumnKeys&
     textKeys(list, column, threads, keys);
     return;
   }
-  const int n = list.rowCount();
+  const auto n = static_cast<size_t>(list.rowCount());
   keys.fixedSize = true;
-  keys.bytes.clear();
-  keys.rows.clear();
-  keys.bytes.reserve(static_cast<size_t>(n) * 8);
-  keys.rows.reserve(static_cast<size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    prefetchCell(list, r, column);
-    const std::string_view cell = list.cell(r, column);
-    const int64_t v = type == KeyType::Date      ? dateKey(cell)
-                      : type == KeyType::Decimal ? decimalKey(cell)
-                                                 : integerKey(cell);
-    keys.rows.push_back({keys.bytes.size(), 8});
-    appendNumberKey(v, keys.bytes);
-  }
+  keys.bytes.resize(n * 8);
+  keys.rows.resize(n);
+  forRowChunks(n, [&](size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
+      const int row = static_cast<int>(r);
+      prefetchCell(list, row, column);
+      const std::string_view cell = list.cell(row, column);
+      const int64_t v = type == KeyType::Date      ? dateKey(cell)
+                        : type == KeyType::Decimal ? decimalKey(cell)
+                                                   : integerKey(cell);
+      keys.rows[r] = {r * 8, 8};
+      writeNumberKey(v, keys.bytes.data() + r * 8);
+    }
+  });
 }
 
 void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed) {
@@ -415,29 +423,35 @@ void packKeys(const std::vector<PackedColumn>& columns, ColumnKeys& packed) {
   packed.fixedSize = false;
   if (columns.empty()) return;
   const size_t n = columns.front().keys->rowCount();
-  size_t total = 0;
   bool fixed = true;
-  for (const PackedColumn& c : columns) {
-    total += c.keys->bytes.size() + (c.keys->fixedSize ? 0 : n);
-    fixed = fixed && c.keys->fixedSize;
-  }
+  for (const PackedColumn& c : columns) fixed = fixed && c.keys->fixedSize;
   packed.fixedSize = fixed;
-  packed.bytes.reserve(total);
-  packed.rows.reserve(n);
+  // Where each row's key goes, then the keys written there side by side.
+  packed.rows.resize(n);
+  size_t at = 0;
   for (size_t r = 0; r < n; ++r) {
-    const size_t offset = packed.bytes.size();
-    for (const PackedColumn& c : columns) {
-      const std::string_view key = c.keys->row(r);
-      if (c.ascending) {
-        packed.bytes += key;
-      } else {
-        for (char b : key)
-          packed.bytes.push_back(static_cast<char>(~static_cast<unsigned char>(b)));
-      }
-      if (!c.keys->fixedSize) packed.bytes.push_back(c.ascending ? '\x00' : '\xFF');
-    }
-    packed.rows.push_back({offset, packed.bytes.size() - offset});
+    size_t size = 0;
+    for (const PackedColumn& c : columns)
+      size += c.keys->rows[r].size + (c.keys->fixedSize ? 0 : 1);
+    packed.rows[r] = {at, size};
+    at += size;
   }
+  packed.bytes.resize(at);
+  forRowChunks(n, [&](size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
+      char* to = packed.bytes.data() + packed.rows[r].offset;
+      for (const PackedColumn& c : columns) {
+        const std::string_view key = c.keys->row(r);
+        if (c.ascending) {
+          std::memcpy(to, key.data(), key.size());
+          to += key.size();
+        } else {
+          for (const char b : key) *to++ = static_cast<char>(~static_cast<unsigned char>(b));
+        }
+        if (!c.keys->fixedSize) *to++ = c.ascending ? '\x00' : '\xFF';
+      }
+    }
+  });
 }
 
 std::vector<int> sortedOrder(const ColumnKeys& keys, bool ascending) {

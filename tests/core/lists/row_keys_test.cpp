@@ -221,12 +221,23 @@ TEST(KeySorts, HeaderClicksKeepTheirKeysUntilTheTextsChange) {
 // the same.
 TEST(KeySorts, LongListsSortAsShortOnes) {
   std::mt19937 rng(99);
-  Rows model = randomRows(12000, rng);
+  Rows model = randomRows(20000, rng);
   ListState list = listOf(model);
   SortState sort;
   referenceSort(model, {{1, true, KeyType::Text}}, 6);
   sortByColumn(sort, list, 1, KeyType::Text);
-  EXPECT_EQ(rowsOf(list), model);
+  ASSERT_EQ(rowsOf(list), model);
+  // Long enough that number keys, packed keys and the sort itself are
+  // shared out to threads too.
+  const std::vector<std::vector<SortKey>> steps = {
+      {{3, false, KeyType::Integer}, {4, true, KeyType::Date}, {2, false, KeyType::Text}},
+      {{5, true, KeyType::Text}, {3, true, KeyType::Decimal}},
+  };
+  for (const auto& keys : steps) {
+    referenceSort(model, keys, 6);
+    sortByKeys(sort, list, keys);
+    ASSERT_EQ(rowsOf(list), model);
+  }
 }
 
 // However many threads make a column's collation keys, every row gets the
