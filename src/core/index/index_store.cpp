@@ -43,8 +43,7 @@ enum : size_t {
   kSelectRow = 0,
   kInsert = 1,
   kInsertFull = 2,
-  kUpdateFirst = 3,  // kUpdateFirst + fieldNo - 1
-  kSelectRange = kUpdateFirst + field::kCount,
+  kSelectRange = 3,
   kSlotCount,
 };
 
@@ -418,6 +417,8 @@ void IndexStore::close() {
     sqlite3_finalize(st);
     st = nullptr;
   }
+  for (auto& [fields, st] : updates_) sqlite3_finalize(st);
+  updates_.clear();
   sqlite3_close(db_);
   db_ = nullptr;
   rowids_.clear();
@@ -557,8 +558,8 @@ bool IndexStore::beginWrite(int record) {
   return true;
 }
 
-void IndexStore::afterWrite(int record) {
-  ++pendingWrites_;
+void IndexStore::afterWrite(int record, int writes) {
+  pendingWrites_ += writes;
   if (record > 0 && (touched_.empty() || touched_.back() != record)) touched_.push_back(record);
   lastRecord_ = record;
 }
@@ -660,48 +661,85 @@ std::string_view fieldBytes(int fieldNo, const std::string& s) {
 }  // namespace
 
 void IndexStore::writeField(int fieldNo, const FieldValue& value) {
-  if (!db_ || current_ == 0 || fieldNo < 1 || fieldNo > field::kCount) return;
-  if (!fitsField(fieldNo, value)) return;
+  writeFields({{fieldNo, &value}});
+}
+
+void IndexStore::writeFields(const std::vector<FieldWrite>& writes) {
+  static_assert(field::kCount <= 32, "a set of fields is held in 32 bits");
+  if (!db_ || current_ == 0) return;
+  std::array<const FieldValue*, field::kCount> values{};
+  uint32_t set = 0;
+  for (const FieldWrite& w : writes) {
+    if (w.fieldNo < 1 || w.fieldNo > field::kCount || !w.value || !fitsField(w.fieldNo, *w.value))
+      continue;
+    values[static_cast<size_t>(w.fieldNo - 1)] = w.value;
+    set |= uint32_t{1} << (w.fieldNo - 1);
+  }
+  if (set == 0) return;
   const int record = current_;
   if (!beginWrite(record)) return;
-  const std::string name(fieldNamesUtf8()[static_cast<size_t>(fieldNo - 1)]);
-  sqlite3_stmt* st =
-      prepared(kUpdateFirst + static_cast<size_t>(fieldNo - 1),
-               "UPDATE " + sqlName(table_) + " SET " + sqlName(name) + "=? WHERE rowid=?");
+  sqlite3_stmt* st = nullptr;
+  for (const auto& [fields, prepared] : updates_)
+    if (fields == set) st = prepared;
   if (!st) {
-    touched_.push_back(record);
-    abandonBatch(sqlite3_errcode(db_));
-    return;
-  }
-  switch (fieldType(fieldNo)) {
-    case FieldType::Integer: sqlite3_bind_int64(st, 1, std::get<int32_t>(value)); break;
-    case FieldType::Logical: sqlite3_bind_int64(st, 1, std::get<bool>(value) ? 1 : 0); break;
-    case FieldType::DateTime: {
-      const auto& dt = std::get<DateTime>(value);
-      if (dt.isNull()) sqlite3_bind_null(st, 1);
-      else sqlite3_bind_text(st, 1, formatDate(dt).c_str(), -1, SQLITE_TRANSIENT);
-      break;
+    std::string sql = "UPDATE " + sqlName(table_) + " SET ";
+    for (int f = 1; f <= field::kCount; ++f) {
+      if (!(set >> (f - 1) & 1)) continue;
+      if (sql.back() == '?') sql += ", ";
+      sql += sqlName(fieldNamesUtf8()[static_cast<size_t>(f - 1)]) + "=?";
     }
-    case FieldType::Text: {
-      const std::string_view s = fieldBytes(fieldNo, std::get<std::string>(value));
-      sqlite3_bind_blob(st, 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      break;
+    sql += " WHERE rowid=?";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      fail(sqlite3_errmsg(db_));
+      sqlite3_finalize(st);
+      touched_.push_back(record);
+      abandonBatch(sqlite3_errcode(db_));
+      return;
     }
+    updates_.emplace_back(set, st);
   }
-  sqlite3_bind_int64(st, 2, rowids_[static_cast<size_t>(current_ - 1)]);
+  int at = 1;
+  int count = 0;
+  for (int f = 1; f <= field::kCount; ++f) {
+    const FieldValue* value = values[static_cast<size_t>(f - 1)];
+    if (!value) continue;
+    ++count;
+    switch (fieldType(f)) {
+      case FieldType::Integer: sqlite3_bind_int64(st, at, std::get<int32_t>(*value)); break;
+      case FieldType::Logical: sqlite3_bind_int64(st, at, std::get<bool>(*value) ? 1 : 0); break;
+      case FieldType::DateTime: {
+        const auto& dt = std::get<DateTime>(*value);
+        if (dt.isNull()) sqlite3_bind_null(st, at);
+        else sqlite3_bind_text(st, at, formatDate(dt).c_str(), -1, SQLITE_TRANSIENT);
+        break;
+      }
+      case FieldType::Text: {
+        const std::string_view s = fieldBytes(f, std::get<std::string>(*value));
+        sqlite3_bind_blob(st, at, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+      }
+    }
+    ++at;
+  }
+  sqlite3_bind_int64(st, at, rowids_[static_cast<size_t>(current_ - 1)]);
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
   if (rc != SQLITE_DONE) {
     touched_.push_back(record);
     abandonBatch(rc);
     return;
   }
   if (cacheValid_) {
-    if (fieldType(fieldNo) == FieldType::Text)
-      cache_.set(fieldNo, std::string(fieldBytes(fieldNo, std::get<std::string>(value))));
-    else cache_.set(fieldNo, value);
+    for (int f = 1; f <= field::kCount; ++f) {
+      const FieldValue* value = values[static_cast<size_t>(f - 1)];
+      if (!value) continue;
+      if (fieldType(f) == FieldType::Text)
+        cache_.set(f, std::string(fieldBytes(f, std::get<std::string>(*value))));
+      else cache_.set(f, *value);
+    }
   }
-  afterWrite(record);
+  afterWrite(record, count);
 }
 
 void IndexStore::finishInsert(sqlite3_stmt* st) {

@@ -113,6 +113,14 @@ class IndexStore {
   void readRecords(int first, int count, std::vector<IndexRecord>& out);
 
   void writeField(int fieldNo, const FieldValue& value);
+  // Several fields of the current record in one statement, each as
+  // writeField writes it (a value of another type than its field is left
+  // out; of a field given twice the last value is written).
+  struct FieldWrite {
+    int fieldNo = 0;
+    const FieldValue* value = nullptr;
+  };
+  void writeFields(const std::vector<FieldWrite>& writes);
   void addRecord(int32_t seq, const std::string& code);
   // Appends a record with all its fields in one step (tools and tests that
   // make large indexes).
@@ -168,7 +176,7 @@ class IndexStore {
   void fail(const std::string& what, int rc = 0);
   // Starts a batch if none is open; false when the write may not go on.
   bool beginWrite(int record);
-  void afterWrite(int record);
+  void afterWrite(int record, int writes = 1);
   // A statement of the batch failed: the whole batch goes.
   void abandonBatch(int rc);
   bool loadRowids();
@@ -212,6 +220,9 @@ class IndexStore {
   std::vector<int> lost_;     // records whose writes are not in the file
   std::chrono::steady_clock::time_point transactionStart_;
   std::vector<sqlite3_stmt*> statements_;
+  // Statements that update a set of fields, by the set's bits (field n is
+  // bit n - 1).
+  std::vector<std::pair<uint32_t, sqlite3_stmt*>> updates_;
   ViewWalk* viewWalk_ = nullptr;  // the walkViews under way
   std::string error_;
   StoreFault fault_ = StoreFault::None;

@@ -121,6 +121,43 @@ TEST_F(IndexStoreTest, ValuesOfEveryTypeSurviveReopening) {
   EXPECT_EQ(store.readText(field::kGone), G("假"));
 }
 
+// Several fields in one write, as one write each would leave them: a value
+// of another type than its field is left out, a field given twice keeps
+// the last value, a description piece is cut to 256 bytes; read at once
+// and after reopening, and the other records untouched.
+TEST_F(IndexStoreTest, FieldsWrittenTogetherAsOneByOne) {
+  addN(3);
+  store.goTo(2);
+  store.writeField(field::kAuthor, std::string("kept"));
+  const FieldValue name = G("名字"), first = std::string("first"), gone = true,
+                   longPiece = std::string(300, 'd'), notText = int32_t{7},
+                   updated = DateTime{2015, 3, 24, 20, 5, 0};
+  store.writeFields({{field::kName, &first},
+                     {field::kGone, &gone},
+                     {field::kAuthor, &notText},
+                     {field::kDesc1, &longPiece},
+                     {field::kUpdated, &updated},
+                     {field::kCount + 1, &first},
+                     {field::kName, &name}});
+  for (const bool reopened : {false, true}) {
+    if (reopened) {
+      store.close();
+      ASSERT_TRUE(store.open(path));
+    }
+    store.goTo(2);
+    EXPECT_EQ(store.readText(field::kName), G("名字")) << reopened;
+    EXPECT_EQ(store.readText(field::kGone), G("真")) << reopened;
+    EXPECT_EQ(store.readText(field::kAuthor), "kept") << reopened;
+    EXPECT_EQ(store.readText(field::kDesc1), std::string(256, 'd')) << reopened;
+    EXPECT_EQ(store.readText(field::kUpdated), G("2015年3月24日20时5分")) << reopened;
+    for (const int other : {1, 3}) {
+      store.goTo(other);
+      EXPECT_EQ(store.readText(field::kName), "") << other;
+      EXPECT_EQ(store.readText(field::kGone), G("假")) << other;
+    }
+  }
+}
+
 TEST_F(IndexStoreTest, ClearRestartsNumbering) {
   addN(3);
   store.clear();

@@ -1,5 +1,7 @@
 #include "windows/main/mod_info.h"
 
+#include <array>
+
 #include "index/index_store.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -28,6 +30,7 @@ void extractModInfo(MainContext& ctx) {
   ctx.port.lockMainControls();
   std::string page;  // one buffer for every page: it keeps its capacity
   std::vector<std::string> unreadableSeqs, unreadableCodes;
+  std::vector<IndexStore::FieldWrite> writes;
   for (int k = 1; k <= n; ++k) {
     store.goTo(k);
     const IndexRecord& rec = store.currentRecord();
@@ -57,38 +60,44 @@ void extractModInfo(MainContext& ctx) {
     // The row showing record k: after a sort it is not row k - 1.
     const int row = list.rowOfRecord(k);
 
-    // Each value goes to its list cell first, then to its field. The page
-    // is searched once for all four.
+    // Each value goes to its list cell, then all of them to their fields in
+    // one write. The page is searched once for all four.
     const page::ModInfo info = page::modInfo(page);
     const bool live = info.live;
     list.setCell(row, field::kGone - 1, live ? kLive : kGone);
-    store.writeField(field::kGone, !live);
+    const FieldValue gone = !live;
+    writes.clear();
+    writes.push_back({field::kGone, &gone});
 
     const page::Found& author = info.author;
-    std::string authorText = author.found ? pieceText(author) : std::string();
-    list.setCell(row, field::kAuthor - 1, authorText);
-    store.writeField(field::kAuthor, std::move(authorText));
+    const FieldValue authorText = author.found ? pieceText(author) : std::string();
+    list.setCell(row, field::kAuthor - 1, std::get<std::string>(authorText));
+    writes.push_back({field::kAuthor, &authorText});
 
     // A name or description already present is never replaced.
+    FieldValue nameText;
     if (needName) {
       const page::Found& name = info.name;
       if (name.found) {
-        std::string text = pieceText(name);
-        list.setCell(row, field::kName - 1, text);
-        store.writeField(field::kName, std::move(text));
+        nameText = pieceText(name);
+        list.setCell(row, field::kName - 1, std::get<std::string>(nameText));
+        writes.push_back({field::kName, &nameText});
       }
     }
+    std::array<FieldValue, field::kDescCount> descPieces;
     if (needDescription) {
       const page::Found& desc = info.description;
       if (desc.found) {
-        const auto pieces = splitDescription(utf8ToGbk(desc.line));
+        auto pieces = splitDescription(utf8ToGbk(desc.line));
         for (int i = 0; i < field::kDescCount; ++i) {
-          const std::string& piece = pieces[static_cast<size_t>(i)];
-          list.setCell(row, field::kDesc1 - 1 + i, piece);
-          store.writeField(field::kDesc1 + i, piece);
+          const auto at = static_cast<size_t>(i);
+          list.setCell(row, field::kDesc1 - 1 + i, pieces[at]);
+          descPieces[at] = std::move(pieces[at]);
+          writes.push_back({field::kDesc1 + i, &descPieces[at]});
         }
       }
     }
+    store.writeFields(writes);
     ++count;
   }
   op::finish(ctx, store, kDone + num(count) + kCount,
