@@ -65,9 +65,12 @@ void extractCategories(EditContext& ctx) {
     }
     const int row = k - 1;
     store.goTo(k);
+    // Each value goes to its list cell, then all of them to their fields in
+    // one write.
+    std::vector<std::pair<int, FieldValue>> values;
     auto put = [&](int fieldNo, FieldValue value) {
       list.setCell(row, fieldNo - field::kMainType + editcol::kMainType, fieldText(value));
-      store.writeField(fieldNo, value);
+      values.emplace_back(fieldNo, std::move(value));
     };
 
     const page::Tags tags = page::tags(page);
@@ -85,6 +88,9 @@ void extractCategories(EditContext& ctx) {
       if (const auto date = page::updateDate(page, localDateTime(*written)))
         put(field::kUpdated, *date);
     }
+    std::vector<IndexStore::FieldWrite> writes;
+    for (const auto& [fieldNo, value] : values) writes.push_back({fieldNo, &value});
+    store.writeFields(writes);
   }
 
   s.statusText = kDone;
