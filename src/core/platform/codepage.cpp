@@ -187,6 +187,7 @@ class GbkTable {
   char32_t codePoint(unsigned char lead, unsigned char trail) const {
     return codePoints_[index(lead, trail)];
   }
+  const char32_t* codePoints() const { return codePoints_; }
 
  private:
   struct Entry {
@@ -219,6 +220,8 @@ const GbkTable& gbkTable() {
 }
 
 }  // namespace
+
+const char32_t* gbkPairCodePoints() { return gbkTable().codePoints(); }
 
 void appendGbkUtf16(std::string_view gbk, std::u16string& out) {
   const GbkTable& table = gbkTable();

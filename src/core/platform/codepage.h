@@ -41,4 +41,10 @@ bool fitsGbk(std::string_view utf8);
 // True when the byte starts a double-byte GBK character.
 inline bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+// The code points of the double-byte GBK characters, by
+// (lead - 0x81) * 256 + trail; 0 where the two bytes are no character.
+// appendGbkUtf16 reads them so: a byte that does not start a character is
+// U+FFFD and the next byte is read afresh.
+const char32_t* gbkPairCodePoints();
+
 }  // namespace qlx

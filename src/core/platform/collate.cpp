@@ -260,18 +260,40 @@ size_t CollationKeyMaker::appendLeading(std::string_view gbkText, std::string& o
   const LeadingWeights* table = m.collator ? LeadingWeights::get() : nullptr;
   // Without the table the whole key is its own leading part.
   if (!table || !m.walks) return append(gbkText, out);
-  m.utf16.clear();
-  appendGbkUtf16(gbkText, m.utf16);
-  // Each unit writes eight bytes and moves on by as many as it has.
-  m.leading.resize(m.utf16.size() * LeadingWeights::kMostBytes + 8);
+  // The GBK bytes are read as appendGbkUtf16 reads them, a UTF-16 unit at a
+  // time; each unit writes eight bytes and moves on by as many as it has.
+  const size_t room = gbkText.size() * LeadingWeights::kMostBytes + 8;
+  if (m.leading.size() < room) m.leading.resize(std::max(room, m.leading.size() * 2));
+  const char32_t* const pairs = gbkPairCodePoints();
+  const auto* from = reinterpret_cast<const unsigned char*>(gbkText.data());
+  const size_t n = gbkText.size();
   char* to = m.leading.data();
   bool afterStarter = false;
   char16_t before = 0;
-  for (const char16_t u : m.utf16) {
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = from[i];
+    char16_t u = c;
+    if (c < 0x80) {
+      ++i;
+    } else {
+      const char32_t cp =
+          isGbkLead(c) && i + 1 < n ? pairs[static_cast<size_t>(c - 0x81) * 256 + from[i + 1]] : 0;
+      if (cp == 0) {
+        u = u'\uFFFD';
+        ++i;
+      } else if (cp < 0x10000) {
+        u = static_cast<char16_t>(cp);
+        i += 2;
+      } else {
+        u = 0xD800;  // a surrogate pair, never weighed alone
+      }
+    }
     uint64_t entry = table->known(u);
     if (entry == 0) entry = m.weigh(*table, u);
     if (entry == LeadingWeights::kAlone ||
         (afterStarter && (entry & LeadingWeights::kFollower) != 0 && table->meet(before, u))) {
+      m.utf16.clear();
+      appendGbkUtf16(gbkText, m.utf16);
       const size_t start = out.size();
       m.walk(m.utf16.data(), m.utf16.size(), out);
       return out.size() - start;
