@@ -28,6 +28,7 @@ constexpr const char* kViewRowFunction = "qlx_view_row";
 // Pages SQLite keeps in memory while walkViews reads the file.
 constexpr int kWalkCachePages = 16;
 constexpr int kMaxPendingWrites = 20000;
+constexpr int kBatchMemory = 64 << 20;
 constexpr auto kMaxTransactionAge = std::chrono::seconds(2);
 // A commit that another program's lock holds up is tried this many times,
 // each waiting up to the lock wait.
@@ -381,6 +382,12 @@ bool IndexStore::openFile(const std::string& gbkPath) {
   if (table_.empty()) return refuse("not an index file: " + path, StoreFault::NotAnIndex);
   // Keep the index a single file: a byte copy of it must be a whole backup.
   exec("PRAGMA journal_mode=DELETE");
+  // A batch keeps up to 64 MiB of changed pages in memory before it writes
+  // them into the file ahead of its commit: each such early write waits for
+  // a sync of the journal first, which cost long batches more than their
+  // own work. Batches are committed every few seconds anyway.
+  if (const std::optional<int> pageSize = pragmaNumber(db_, "page_size"); pageSize && *pageSize > 0)
+    setPragma(db_, "cache_spill", std::max(1, kBatchMemory / *pageSize));
   return true;
 }
 
@@ -558,8 +565,8 @@ bool IndexStore::beginWrite(int record) {
   return true;
 }
 
-void IndexStore::afterWrite(int record, int writes) {
-  pendingWrites_ += writes;
+void IndexStore::afterWrite(int record) {
+  ++pendingWrites_;
   if (record > 0 && (touched_.empty() || touched_.back() != record)) touched_.push_back(record);
   lastRecord_ = record;
 }
@@ -699,11 +706,9 @@ void IndexStore::writeFields(const std::vector<FieldWrite>& writes) {
     updates_.emplace_back(set, st);
   }
   int at = 1;
-  int count = 0;
   for (int f = 1; f <= field::kCount; ++f) {
     const FieldValue* value = values[static_cast<size_t>(f - 1)];
     if (!value) continue;
-    ++count;
     switch (fieldType(f)) {
       case FieldType::Integer: sqlite3_bind_int64(st, at, std::get<int32_t>(*value)); break;
       case FieldType::Logical: sqlite3_bind_int64(st, at, std::get<bool>(*value) ? 1 : 0); break;
@@ -739,7 +744,7 @@ void IndexStore::writeFields(const std::vector<FieldWrite>& writes) {
       else cache_.set(f, *value);
     }
   }
-  afterWrite(record, count);
+  afterWrite(record);
 }
 
 void IndexStore::finishInsert(sqlite3_stmt* st) {

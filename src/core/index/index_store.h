@@ -176,7 +176,7 @@ class IndexStore {
   void fail(const std::string& what, int rc = 0);
   // Starts a batch if none is open; false when the write may not go on.
   bool beginWrite(int record);
-  void afterWrite(int record, int writes = 1);
+  void afterWrite(int record);
   // A statement of the batch failed: the whole batch goes.
   void abandonBatch(int rc);
   bool loadRowids();

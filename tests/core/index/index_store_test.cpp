@@ -158,6 +158,40 @@ TEST_F(IndexStoreTest, FieldsWrittenTogetherAsOneByOne) {
   }
 }
 
+// A long batch keeps its changed pages in memory until it is committed:
+// another program reading the index meanwhile is not locked out, and reads
+// every change once the batch is committed.
+TEST_F(IndexStoreTest, AReaderIsNotLockedOutInTheMiddleOfALongBatch) {
+  constexpr int kRecords = 4000;  // about 8 MB of changed pages
+  addN(kRecords);
+  ASSERT_TRUE(store.commit());
+  const FieldValue piece = std::string(250, 'd');
+  std::vector<IndexStore::FieldWrite> writes;
+  for (int i = 0; i < field::kDescCount; ++i) writes.push_back({field::kDesc1 + i, &piece});
+  for (int k = 1; k <= kRecords; ++k) {
+    store.goTo(k);
+    store.writeFields(writes);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  // The records the reader sees with a description; -1 when it is locked out.
+  const std::string sql = "SELECT count(*) FROM \"records\" WHERE length(\"" +
+                          std::string(fieldNamesUtf8()[field::kDesc1 - 1]) + "\") > 0";
+  auto described = [&]() {
+    sqlite3_stmt* st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return count;
+  };
+  EXPECT_GE(described(), 0) << sqlite3_errmsg(db);
+  ASSERT_TRUE(store.commit());
+  EXPECT_EQ(described(), kRecords) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST_F(IndexStoreTest, ClearRestartsNumbering) {
   addN(3);
   store.clear();
