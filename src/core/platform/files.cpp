@@ -313,8 +313,7 @@ int openTemporary(const fs::path& target, fs::path& temporary) {
 
 // Writes every byte to an open file; false (errno set) on the first failed
 // write.
-bool writeAll(int fd, std::string_view bytes, const fs::path& target) {
-  if (faultAt(WriteStep::Write, target)) return false;
+bool writeBytes(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -326,6 +325,10 @@ bool writeAll(int fd, std::string_view bytes, const fs::path& target) {
     done += static_cast<size_t>(w);
   }
   return true;
+}
+
+bool writeAll(int fd, std::string_view bytes, const fs::path& target) {
+  return faultAt(WriteStep::Write, target) == 0 && writeBytes(fd, bytes);
 }
 
 bool syncFile(int fd, const fs::path& target) {
@@ -447,12 +450,22 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 // caller in the middle of its work. They run at the lowest priority, for the
 // same reason, and a thread that takes a file first starts the writing of
 // the other queued files, so that their bytes are on the way to the disk
-// while the syncs go one by one.
+// while the syncs go one by one. A file handed over whole (FileBatch::put)
+// is made by its thread too, temporary file, bytes and sync, so that the
+// caller only hands it over.
 struct FileBatch::SyncJob {
   fs::path temporary;  // the file to sync; empty for none
   fs::path sweep;      // a folder to clear of stale temporary files; empty for none
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
   bool writing = false;  // its writing was started; under Syncer::m_
+  // A file the thread makes itself (FileBatch::put): its real name and its
+  // bytes; temporary is set once it is made. The failure a test asked for
+  // at its writing, decided when it was handed over; 0 for none.
+  bool make = false;
+  fs::path target;
+  std::string bytes;
+  int fault = 0;
+  int error = 0;  // why it failed
 };
 
 class FileBatch::Syncer {
@@ -497,6 +510,26 @@ class FileBatch::Syncer {
     return job;
   }
 
+  // Starts making a file whole on a thread: its temporary file, its bytes
+  // (taken from `bytes`, which gets the room of a file made earlier) and
+  // their sync. It waits for the next wake() unless many do.
+  std::shared_ptr<SyncJob> make(fs::path target, std::string& bytes, int fault, fs::path sweep) {
+    auto job = std::make_shared<SyncJob>();
+    job->make = true;
+    job->target = std::move(target);
+    job->bytes.swap(bytes);
+    job->fault = fault;
+    job->sweep = std::move(sweep);
+    const std::lock_guard lock(m_);
+    if (!rooms_.empty()) {
+      bytes.swap(rooms_.back());
+      rooms_.pop_back();
+    }
+    queue_.push_back(job);
+    if (++unwoken_ >= kWakeEvery) wakeLocked();
+    return job;
+  }
+
   // Hands the files queued since the last wake to the threads.
   void wake() {
     const std::lock_guard lock(m_);
@@ -518,10 +551,10 @@ class FileBatch::Syncer {
       if (queued != queue_.end()) queue_.erase(queued);
       const fs::path sweep = std::exchange(job->sweep, {});
       lock.unlock();
-      const bool ok = sync(job->temporary);
+      const bool ok = work(*job, names_);
       if (!sweep.empty()) removeStale(sweep, nullptr);
       lock.lock();
-      job->state = ok ? SyncJob::Synced : SyncJob::Failed;
+      finishLocked(*job, ok);
     }
     done_.wait(lock, [&] { return job->state != SyncJob::Waiting; });
     return job->state == SyncJob::Synced;
@@ -529,8 +562,9 @@ class FileBatch::Syncer {
 
  private:
   // More threads than this gain little: the disk's journal commits are
-  // what they wait for.
-  static constexpr size_t kThreads = 8;
+  // what they wait for. A file made here (FileBatch::put) holds a thread
+  // through its making and its sync, which takes a few more of them.
+  static constexpr size_t kThreads = 16;
   // Queued files that wake the threads without waiting for wake().
   static constexpr size_t kWakeEvery = 32;
 
@@ -591,8 +625,56 @@ class FileBatch::Syncer {
     return ::close(fd) == 0 && ok;
   }
 
+  // Makes a file of FileBatch::put under a new temporary name: its bytes,
+  // on the disk before the descriptor is let go. On failure nothing is left
+  // and job.error says why.
+  static bool makeFile(SyncJob& job, TemporaryNames& names) {
+    if (job.fault != 0) {
+      job.error = job.fault;
+      return false;
+    }
+    fs::path temporary;
+    const int fd = names.open(job.target, temporary);
+    if (fd < 0) {
+      job.error = errno;
+      return false;
+    }
+    bool ok = writeBytes(fd, job.bytes) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    if (!ok) {
+      ::unlink(temporary.c_str());
+      job.error = error;
+      return false;
+    }
+    job.temporary = std::move(temporary);
+    return true;
+  }
+
+  static bool work(SyncJob& job, TemporaryNames& names) {
+    if (job.make) return makeFile(job, names);
+    return job.temporary.empty() || sync(job.temporary);
+  }
+
+  // Under m_. A made file's room goes to the next file handed over, when
+  // it is of a usual size.
+  void finishLocked(SyncJob& job, bool ok) {
+    job.state = ok ? SyncJob::Synced : SyncJob::Failed;
+    if (!job.make) return;
+    if (rooms_.size() < kRooms && job.bytes.capacity() >= kRoomLeast &&
+        job.bytes.capacity() <= kRoomMost) {
+      job.bytes.clear();
+      rooms_.push_back(std::move(job.bytes));
+    }
+    job.bytes = std::string();
+  }
+
   void run() {
     lowerPriority();
+    TemporaryNames names;
     std::unique_lock lock(m_);
     for (;;) {
       ++idle_;
@@ -602,11 +684,11 @@ class FileBatch::Syncer {
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
       startWriting(lock);
-      const fs::path temporary = job->temporary, sweep = job->sweep;
+      const fs::path sweep = job->sweep;
       lock.unlock();
-      const bool ok = temporary.empty() || sync(temporary);
+      const bool ok = work(*job, names);
       lock.lock();
-      job->state = ok ? SyncJob::Synced : SyncJob::Failed;
+      finishLocked(*job, ok);
       done_.notify_all();
       if (sweep.empty()) continue;
       // After the file's sync, which its rename waits for. A stale
@@ -622,6 +704,10 @@ class FileBatch::Syncer {
   std::condition_variable work_, done_;
   std::deque<std::shared_ptr<SyncJob>> queue_;
   std::vector<std::thread> threads_;
+  // The room of made files, for the next ones handed over.
+  static constexpr size_t kRooms = 32, kRoomLeast = 4u << 10, kRoomMost = 1u << 20;
+  std::vector<std::string> rooms_;
+  TemporaryNames names_;  // for files made on the caller's thread
   size_t idle_ = 0;
   size_t unwoken_ = 0;  // files queued since the threads were last woken
   bool stopping_ = false;
@@ -641,7 +727,8 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   Pending p;
   p.target = nativePath(path);
   p.tag = tag;
-  const int fd = names_->open(p.target, p.temporary);
+  fs::path temporary;
+  const int fd = names_->open(p.target, temporary);
   if (fd < 0) {
     lastError_ = errno;
     return false;
@@ -654,14 +741,24 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
     error = errno;
   }
   if (!ok) {
-    ::unlink(p.temporary.c_str());
+    ::unlink(temporary.c_str());
     lastError_ = error;
     return false;
   }
-  p.sync = syncer_->start(p.temporary, std::exchange(sweep_, {}));
+  p.sync = syncer_->start(temporary, std::exchange(sweep_, {}));
   p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;
+}
+
+void FileBatch::put(std::string_view path, std::string& bytes, size_t tag) {
+  Pending p;
+  p.target = nativePath(path);
+  p.tag = tag;
+  const int fault = faultAt(WriteStep::Write, p.target);
+  p.sync = syncer_->make(p.target, bytes, fault, std::exchange(sweep_, {}));
+  p.written = std::chrono::steady_clock::now();
+  pending_.push_back(std::move(p));
 }
 
 void FileBatch::tidy(std::string_view folder) {
@@ -679,17 +776,21 @@ void FileBatch::startSweep() {
 void FileBatch::startSyncs() { syncer_->wake(); }
 
 void FileBatch::commitIfDue(std::chrono::milliseconds maxWait) {
-  size_t ended = 0;
-  while (ended < pending_.size() && syncer_->ended(*pending_[ended].sync)) ++ended;
-  place(ended);
-  if (pending_.empty()) return;
-  if (pending_.size() >= 1000 ||
-      std::chrono::steady_clock::now() - pending_.front().written >= maxWait)
-    commit();
+  // The files whose syncs have ended go in place; so do those that have
+  // waited too long, or too many, after their syncs; the others go on.
+  size_t due = 0;
+  while (due < pending_.size() && syncer_->ended(*pending_[due].sync)) ++due;
+  const auto now = std::chrono::steady_clock::now();
+  while (due < pending_.size() && now - pending_[due].written >= maxWait) ++due;
+  constexpr size_t kMostWaiting = 1000;
+  if (pending_.size() - due >= kMostWaiting) due = pending_.size() - kMostWaiting + 1;
+  place(due);
 }
 
 void FileBatch::lose(const Pending& p) {
-  ::unlink(p.temporary.c_str());
+  // A file made on a thread that failed there has left nothing behind.
+  if (!p.sync->temporary.empty()) ::unlink(p.sync->temporary.c_str());
+  if (p.sync->error != 0) lastError_ = p.sync->error;
   if (events_.lost) events_.lost(p.tag);
 }
 
@@ -700,7 +801,7 @@ bool FileBatch::place(size_t count) {
     pending_.pop_front();
     // On the disk before it takes its real name.
     const bool synced = syncer_->wait(p.sync) && faultAt(WriteStep::Sync, p.target) == 0;
-    if (synced && renameInto(p.temporary, p.target)) {
+    if (synced && renameInto(p.sync->temporary, p.target)) {
       if (events_.placed) events_.placed(p.tag);
       continue;
     }

@@ -169,6 +169,13 @@ class FileBatch {
   // read-only, the disk is full); nothing is left behind then, and
   // lastError() says why.
   bool write(std::string_view path, std::string_view bytes, size_t tag = 0);
+  // The same for a file whose temporary is made and written on one of the
+  // batch's threads, so that the caller goes on at once: the batch takes
+  // the bytes, and `bytes` gets the room of a file written before (or none)
+  // for the caller to fill again. A file that cannot be made is lost (see
+  // Events), in its turn among the others; lastError() says why once the
+  // batch has come to it.
+  void put(std::string_view path, std::string& bytes, size_t tag = 0);
   int lastError() const { return lastError_; }
   // Removes the stale temporary files of a folder (removeStaleTemporaries),
   // once for a run of calls with the same folder: on a sync thread, together
@@ -180,8 +187,9 @@ class FileBatch {
   // that is about to wait anyway (for the network) starts them sooner.
   void startSyncs();
   // Puts the files whose syncs have ended in place, up to the first still
-  // being synced, without waiting; commits once the oldest file waits
-  // longer than maxWait or many wait.
+  // being synced, without waiting; a file that has waited longer than
+  // maxWait, and those before it, are put in place once synced (the caller
+  // waits for them), and so are the oldest when very many wait.
   void commitIfDue(std::chrono::milliseconds maxWait = std::chrono::milliseconds(250));
   // False when a file was lost (see Events); the others are in place.
   bool commit();
@@ -193,7 +201,7 @@ class FileBatch {
 
  private:
   struct Pending {
-    std::filesystem::path temporary, target;
+    std::filesystem::path target;
     std::shared_ptr<SyncJob> sync;
     std::chrono::steady_clock::time_point written;
     size_t tag = 0;

@@ -158,6 +158,79 @@ TEST(FileBatch, FilesTakeTheirNamesInTheOrderWrittenOnceSynced) {
   EXPECT_EQ(namesIn(dir.path()), names);
 }
 
+// Files a batch makes on its own threads (put) fail the same way, one at a
+// time: a failed write (or a folder that takes no files), sync or rename
+// loses only that file, in its turn, and leaves its real name as it was and
+// no temporary file behind; lastError says why once the batch got to it.
+TEST(FileBatch, APutFileThatFailsIsLostAloneInItsTurn) {
+  struct Case {
+    std::optional<WriteStep> step;  // none: b's folder is missing
+    int error;
+  };
+  for (const Case& c : {Case{WriteStep::Write, ENOSPC}, Case{WriteStep::Sync, 0},
+                        Case{WriteStep::Rename, 0}, Case{std::nullopt, ENOENT}}) {
+    SCOPED_TRACE(c.step ? static_cast<int>(*c.step) : -1);
+    test::TempDir dir;
+    dir.write("b.jpg", "old b");
+    const std::string b = c.step ? dir.file("b.jpg") : dir.file("gone/b.jpg");
+    std::vector<size_t> lost, placed;
+    {
+      FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                        [&](size_t tag) { placed.push_back(tag); }});
+      std::optional<FailingDisk> full;
+      if (c.step) full.emplace(*c.step, "/b.jpg");
+      size_t tag = 0;
+      for (const std::string& path : {dir.file("a.jpg"), b, dir.file("c.jpg")}) {
+        std::string bytes = "new " + std::to_string(tag);
+        files.put(path, bytes, tag++);
+      }
+      EXPECT_FALSE(files.commit());
+      EXPECT_EQ(files.lastError(), c.error);
+    }
+    EXPECT_EQ(lost, std::vector<size_t>{1});
+    EXPECT_EQ(placed, (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    std::string bytes;
+    readFile(dir.file("b.jpg"), bytes);
+    EXPECT_EQ(bytes, "old b");
+  }
+}
+
+// The caller fills the room put() hands back while the batch still writes
+// the files before: each file gets its own bytes whole, and they take their
+// names in the order put, once synced.
+TEST(FileBatch, PutFilesKeepTheirOwnBytesWhileTheRoomIsRefilled) {
+  test::TempDir dir;
+  constexpr size_t kFiles = 300;
+  auto name = [](size_t i) { return "p" + std::to_string(i) + ".txt"; };
+  auto content = [](size_t i) { return std::string(5000 + i, static_cast<char>('a' + i % 26)); };
+  for (size_t i = 0; i < kFiles; i += 3) dir.write(name(i), "old");
+  std::vector<size_t> placed, lost;
+  {
+    FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                      [&](size_t tag) { placed.push_back(tag); }});
+    std::string room;
+    for (size_t i = 0; i < kFiles; ++i) {
+      room.assign(content(i));
+      files.put(dir.file(name(i)), room, i);
+      room.assign(room.capacity(), '!');  // scribbles over what it was given
+      if (i % 7 == 0) files.startSyncs();
+      if (i % 50 == 49) files.commitIfDue(std::chrono::hours(1));
+    }
+    EXPECT_TRUE(files.commit());
+  }
+  std::vector<size_t> all(kFiles);
+  for (size_t i = 0; i < kFiles; ++i) all[i] = i;
+  EXPECT_EQ(placed, all);
+  EXPECT_TRUE(lost.empty());
+  for (size_t i = 0; i < kFiles; ++i) {
+    std::string bytes;
+    ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
+    EXPECT_EQ(bytes, content(i)) << name(i);
+  }
+  EXPECT_EQ(namesIn(dir.path()).size(), kFiles);
+}
+
 // A name that cannot be written as GBK and read back the same would stand
 // for another one ("?123"): it is kept apart, shown with \x escapes, never
 // listed as a name to reach a file by.

@@ -24,12 +24,13 @@ class PageDownload final : public MissingFileDownload {
     // page would mark a live item gone. A shorter one (an empty body is a
     // failed request) counts as failed and leaves no file, so the next run
     // tries again; so does a page that cannot be written (the MOD folder is
-    // gone or read-only, the disk is full). The file is written whole or not
-    // at all.
-    const bool stored = reply.body.size() > 3 && pageReplyUsable(reply.ok, reply.status) &&
-                        files.write(item.file, reply.body, i);
+    // gone or read-only, the disk is full), which the batch tells once it
+    // comes to it. The file is written whole or not at all, on one of the
+    // batch's threads while the next page is fetched.
+    const bool usable = reply.body.size() > 3 && pageReplyUsable(reply.ok, reply.status);
+    if (usable) files.put(item.file, reply.body, i);
     item.file = item.folder = std::string();
-    return stored;
+    return usable;
   }
 
  private:
