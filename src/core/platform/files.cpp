@@ -335,6 +335,23 @@ bool syncFile(int fd, const fs::path& target) {
   return faultAt(WriteStep::Sync, target) == 0 && ::fsync(fd) == 0;
 }
 
+// Makes a new temporary file for target, fills it with `fill` and closes
+// it: 0 when all went well, else the error, with nothing left behind.
+int fillTemporary(TemporaryNames& names, const fs::path& target, fs::path& temporary,
+                  const std::function<bool(int fd)>& fill) {
+  const int fd = names.open(target, temporary);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  bool ok = fill(fd);
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) return 0;
+  ::unlink(temporary.c_str());
+  return error != 0 ? error : EIO;
+}
+
 bool renameInto(const fs::path& temporary, const fs::path& target) {
   return faultAt(WriteStep::Rename, target) == 0 &&
          ::rename(temporary.c_str(), target.c_str()) == 0;
@@ -634,22 +651,10 @@ class FileBatch::Syncer {
       return false;
     }
     fs::path temporary;
-    const int fd = names.open(job.target, temporary);
-    if (fd < 0) {
-      job.error = errno;
-      return false;
-    }
-    bool ok = writeBytes(fd, job.bytes) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (!ok) {
-      ::unlink(temporary.c_str());
-      job.error = error;
-      return false;
-    }
+    job.error = fillTemporary(names, job.target, temporary, [&job](int fd) {
+      return writeBytes(fd, job.bytes) && ::fsync(fd) == 0;
+    });
+    if (job.error != 0) return false;
     job.temporary = std::move(temporary);
     return true;
   }
@@ -728,20 +733,9 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   p.target = nativePath(path);
   p.tag = tag;
   fs::path temporary;
-  const int fd = names_->open(p.target, temporary);
-  if (fd < 0) {
-    lastError_ = errno;
-    return false;
-  }
   // The disk gets the bytes on a sync thread, which starts on them at once.
-  bool ok = writeAll(fd, bytes, p.target);
-  int error = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  if (const int error = fillTemporary(*names_, p.target, temporary,
+                                      [&](int fd) { return writeAll(fd, bytes, p.target); })) {
     lastError_ = error;
     return false;
   }
