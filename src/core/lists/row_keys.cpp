@@ -14,12 +14,17 @@ namespace qlx {
 
 namespace {
 
-// Columns with this many different texts have their collation keys made
-// on several threads, one per processor up to kMaxKeyThreads: making them
-// is most of a sort's time. Shorter columns take longer to share out than
-// to make on one thread.
-constexpr size_t kGroupsForThreads = 8192;
+// Work on this many rows, or different texts, is shared out to several
+// threads, one per processor up to kMaxKeyThreads: making keys is most of a
+// sort's time. Less work takes longer to share out than to do on one
+// thread.
+constexpr size_t kCountForThreads = 8192;
 constexpr unsigned kMaxKeyThreads = 4;
+
+unsigned threadsFor(size_t count) {
+  if (count < kCountForThreads) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
+}
 
 // Rows lie apart from each other, so walking a column waits on memory at
 // every row; asking for the rows some rows ahead hides most of it. The
@@ -55,20 +60,14 @@ struct TextGroups {
   std::vector<Slot> table;
 };
 
-// Columns this long have the work done row by row (texts' hashes, number
-// keys, packed keys) shared out to several threads, in chunks of rows.
-constexpr size_t kRowsForThreads = 8192;
+// Work done row by row (texts' hashes, number keys, packed keys) is shared
+// out in chunks of rows.
 constexpr size_t kRowChunk = 4096;
-
-unsigned rowThreads(size_t rows) {
-  if (rows < kRowsForThreads) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
-}
 
 // Runs work(begin, end) over the rows [0, rows) in chunks, shared out.
 void forRowChunks(size_t rows, const std::function<void(size_t, size_t)>& work) {
   const size_t chunks = (rows + kRowChunk - 1) / kRowChunk;
-  runChunks(chunks, rowThreads(rows),
+  runChunks(chunks, threadsFor(rows),
             [&](unsigned, size_t c) { work(c * kRowChunk, std::min(rows, (c + 1) * kRowChunk)); });
 }
 
@@ -108,11 +107,6 @@ void groupTexts(const ListState& list, int column, TextGroups& g) {
     }
     g.of[r] = g.table[slot].group - 1;
   }
-}
-
-unsigned keyThreads(size_t groups) {
-  if (groups < kGroupsForThreads) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeyThreads);
 }
 
 // Texts whose leading key parts are equal ("Mod" and "MOD") are told apart
@@ -198,7 +192,7 @@ void textKeys(const ListState& list, int column, unsigned threads, ColumnKeys& k
   // its share to the others instead of holding them up.
   constexpr size_t kChunk = 1024;
   const size_t chunks = (groups + kChunk - 1) / kChunk;
-  if (threads == 0) threads = keyThreads(groups);
+  if (threads == 0) threads = threadsFor(groups);
   constexpr size_t kMostThreads = 64;  // madeBy holds a thread's number in a byte
   threads = static_cast<unsigned>(
       std::clamp<size_t>(threads, 1, std::min(kMostThreads, std::max<size_t>(chunks, 1))));
