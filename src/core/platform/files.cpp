@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -456,25 +457,54 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   return ok;
 }
 
-// Syncs written files on a few threads, so that the disk works on several
-// at once (it joins their syncs into one journal commit) while the caller
-// goes on writing. A file is reopened by its temporary name: the caller
-// has closed it, and no descriptor waits in the queue.
+// Whether one sync of a whole disk can stand for the syncs of the files
+// written on it: on Linux from 5.8 on, where syncfs() reports the disk's
+// write errors since the descriptor it is given was opened (before that it
+// says nothing of them).
+bool diskSyncsReportErrors() {
+#ifdef __linux__
+  static const bool reports = [] {
+    utsname u{};
+    int major = 0, minor = 0;
+    return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 5 || (major == 5 && minor >= 8));
+  }();
+  return reports;
+#else
+  return false;
+#endif
+}
+
+// Puts written files on the disk on a few threads while the caller goes on.
+//
+// Where the system can, the files are synced together: each written file
+// joins a group, and one sync of its disk (syncfs) puts the whole group
+// there. While one group's sync runs the next group gathers, so a burst of
+// small files costs a few disk syncs instead of one each. A group whose sync
+// fails is lost whole. A disk sync that takes over a second (the disk is
+// busy with much else of other programs') turns the batch over to syncing
+// its remaining files one by one, which waits only for their own bytes.
+//
+// One by one, and where the disk cannot be synced whole, each file is
+// reopened by its temporary name and synced (the caller has closed it, and
+// no descriptor waits in the queue), several at once, so that the disk
+// joins their syncs into one journal commit.
 //
 // The threads are woken for the files queued when the caller is about to
 // wait anyway (wake()), when a file is waited for, or when many are queued,
 // not at every file: a woken thread would take the processor from the
 // caller in the middle of its work. They run at the lowest priority, for the
-// same reason, and a thread that takes a file first starts the writing of
-// the other queued files, so that their bytes are on the way to the disk
-// while the syncs go one by one. A file handed over whole (FileBatch::put)
-// is made by its thread too, temporary file, bytes and sync, so that the
-// caller only hands it over.
+// same reason. A file handed over whole (FileBatch::put) is made by its
+// thread too, temporary file and bytes, so that the caller only hands it
+// over.
 struct FileBatch::SyncJob {
   fs::path temporary;  // the file to sync; empty for none
   fs::path sweep;      // a folder to clear of stale temporary files; empty for none
   enum State { Waiting, Synced, Failed } state = Waiting;  // under Syncer::m_
   bool writing = false;  // its writing was started; under Syncer::m_
+  // The disk (Syncer::disks_) whose sync puts the written file there;
+  // -1 when the file is synced by itself.
+  int disk = -1;
   // A file the thread makes itself (FileBatch::put): its real name and its
   // bytes; temporary is set once it is made. The failure a test asked for
   // at its writing, decided when it was handed over; 0 for none.
@@ -497,20 +527,57 @@ class FileBatch::Syncer {
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    for (const Disk& d : disks_)
+      if (d.fd >= 0) ::close(d.fd);
+  }
+
+  // The disk a file about to be written through fd goes to, for the
+  // caller to hand over with it (start()); -1 when it is to be synced by
+  // itself. Asked before the file's bytes are written: the disk's sync
+  // reports the write errors that come after it is first asked for.
+  int diskOf(int fd, const fs::path& target) {
+#ifdef __linux__
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    {
+      const std::lock_guard lock(m_);
+      if (!grouped_) return -1;
+      for (size_t i = 0; i < disks_.size(); ++i)
+        if (disks_[i].dev == st.st_dev) return disks_[i].fd >= 0 ? static_cast<int>(i) : -1;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const int disk = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::lock_guard lock(m_);
+    for (size_t i = 0; i < disks_.size(); ++i) {
+      if (disks_[i].dev != st.st_dev) continue;
+      if (disk >= 0) ::close(disk);  // another thread came first
+      return disks_[i].fd >= 0 ? static_cast<int>(i) : -1;
+    }
+    // A disk whose folder cannot be opened is remembered too: its files
+    // are synced one by one.
+    disks_.push_back(Disk{st.st_dev, disk, std::move(folder)});
+    return disk >= 0 ? static_cast<int>(disks_.size() - 1) : -1;
+#else
+    (void)fd;
+    (void)target;
+    return -1;
+#endif
   }
 
   // Starts syncing a written file, or clearing a folder of stale temporary
   // files, or both: one thread's turn for a file and its folder. A file
   // waits for the next wake() unless many do.
-  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}) {
+  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}, int disk = -1) {
     auto job = std::make_shared<SyncJob>();
     job->temporary = temporary;
     job->sweep = std::move(sweep);
+    job->disk = disk;
     bool here = false;
     {
       std::unique_lock lock(m_);
       queue_.push_back(job);
-      ++unwoken_;
+      if (unwoken_++ == 0) unwokenSince_ = std::chrono::steady_clock::now();
       if (!job->temporary.empty() && unwoken_ < kWakeEvery) return job;
       wakeLocked();
       here = threads_.empty() && !job->sweep.empty();
@@ -543,14 +610,18 @@ class FileBatch::Syncer {
       rooms_.pop_back();
     }
     queue_.push_back(job);
-    if (++unwoken_ >= kWakeEvery) wakeLocked();
+    if (unwoken_++ == 0) unwokenSince_ = std::chrono::steady_clock::now();
+    if (unwoken_ >= kWakeEvery) wakeLocked();
     return job;
   }
 
-  // Hands the files queued since the last wake to the threads.
+  // Hands the files queued since the last wake to the threads, once the
+  // first of them has waited a little: a burst of small files wakes them
+  // once, not at every file.
   void wake() {
     const std::lock_guard lock(m_);
-    wakeLocked();
+    if (unwoken_ > 0 && std::chrono::steady_clock::now() - unwokenSince_ >= kWakeAfter)
+      wakeLocked();
   }
 
   bool ended(const SyncJob& job) {
@@ -568,12 +639,18 @@ class FileBatch::Syncer {
       if (queued != queue_.end()) queue_.erase(queued);
       const fs::path sweep = std::exchange(job->sweep, {});
       lock.unlock();
-      const bool ok = work(*job, names_);
+      const bool ok = work(*job, names_, false);
       if (!sweep.empty()) removeStale(sweep, nullptr);
       lock.lock();
       finishLocked(*job, ok);
     }
-    done_.wait(lock, [&] { return job->state != SyncJob::Waiting; });
+    if (job->state == SyncJob::Waiting) {
+      // Its disk's sync, if it waits for one, starts now.
+      ++waiters_;
+      work_.notify_all();
+      done_.wait(lock, [&] { return job->state != SyncJob::Waiting; });
+      --waiters_;
+    }
     return job->state == SyncJob::Synced;
   }
 
@@ -582,15 +659,31 @@ class FileBatch::Syncer {
   // what they wait for. A file made here (FileBatch::put) holds a thread
   // through its making and its sync, which takes a few more of them.
   static constexpr size_t kThreads = 16;
-  // Queued files that wake the threads without waiting for wake().
+  // Queued files that wake the threads without waiting for wake(), and how
+  // long the first must have waited for wake() to wake them.
   static constexpr size_t kWakeEvery = 32;
+  static constexpr std::chrono::milliseconds kWakeAfter{2};
+  // Written files wait for their disk's sync until this many wait, or the
+  // first of them has waited this long, or one is waited for.
+  static constexpr size_t kGroupMost = 256;
+  static constexpr std::chrono::milliseconds kGroupWait{100};
+  // A disk sync slower than this ends the syncing of whole disks.
+  static constexpr std::chrono::seconds kSlowDiskSync{1};
+
+  struct Disk {
+    dev_t dev;
+    int fd;  // a folder of the disk, opened before its files were written; -1 for none
+    fs::path folder;
+  };
 
   // Under m_.
   void wakeLocked() {
     if (unwoken_ == 0) return;
     const size_t woken = std::min(unwoken_, kThreads);
     unwoken_ = 0;
-    while (queue_.size() > idle_ && threads_.size() < kThreads) {
+    // A thread for each queued file no idle or starting thread will take.
+    for (size_t starting = 0; queue_.size() > idle_ + starting && threads_.size() < kThreads;
+         ++starting) {
       try {
         threads_.emplace_back([this] { run(); });
       } catch (const std::system_error&) {
@@ -602,9 +695,18 @@ class FileBatch::Syncer {
     for (size_t i = 0; i < woken; ++i) work_.notify_one();
   }
 
+  // Under m_: written files wait for their disk's sync, none runs, and it
+  // is time for one: many wait, or they have waited long enough for more
+  // to join them, or the caller waits for one.
+  bool groupDue() const {
+    return !unsynced_.empty() && !syncing_ &&
+           (stopping_ || waiters_ > 0 || unsynced_.size() >= kGroupMost ||
+            std::chrono::steady_clock::now() - unsyncedSince_ >= kGroupWait);
+  }
+
   // The writing of the queued files no thread has taken yet, started
-  // without waiting for it: the syncs that follow find less to write.
-  // Under m_, which it lets go of while it works.
+  // without waiting for it: the syncs one by one that follow find less to
+  // write. Under m_, which it lets go of while it works.
   void startWriting(std::unique_lock<std::mutex>& lock) {
 #ifdef __linux__
     std::vector<fs::path> files;
@@ -627,6 +729,41 @@ class FileBatch::Syncer {
 #endif
   }
 
+  // Syncs the disks of the written files waiting for it, once each, and
+  // ends their jobs. Under m_, which it lets go of while the disks work.
+  void syncGroup(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::shared_ptr<SyncJob>> group;
+    group.swap(unsynced_);
+    syncing_ = true;
+    std::vector<Disk> disks;
+    for (const std::shared_ptr<SyncJob>& job : group) {
+      const Disk& d = disks_[static_cast<size_t>(job->disk)];
+      if (std::none_of(disks.begin(), disks.end(), [&](const Disk& x) { return x.fd == d.fd; }))
+        disks.push_back(d);
+    }
+    lock.unlock();
+    std::vector<int> errors(disks.size());
+    bool slow = false;
+    for (size_t i = 0; i < disks.size(); ++i) {
+      const auto began = std::chrono::steady_clock::now();
+#ifdef __linux__
+      if (faultAt(WriteStep::SyncDisk, disks[i].folder) != 0 || ::syncfs(disks[i].fd) != 0)
+        errors[i] = errno != 0 ? errno : EIO;
+#endif
+      slow = slow || std::chrono::steady_clock::now() - began > kSlowDiskSync;
+    }
+    lock.lock();
+    if (slow) grouped_ = false;
+    for (const std::shared_ptr<SyncJob>& job : group) {
+      const int fd = disks_[static_cast<size_t>(job->disk)].fd;
+      for (size_t i = 0; i < disks.size(); ++i)
+        if (disks[i].fd == fd && errors[i] != 0) job->error = errors[i];
+      finishLocked(*job, job->error == 0);
+    }
+    syncing_ = false;
+    done_.notify_all();
+  }
+
   // The threads give way to the caller, whose work the syncs should not
   // hold up: they mostly wait for the disk.
   static void lowerPriority() {
@@ -642,26 +779,31 @@ class FileBatch::Syncer {
     return ::close(fd) == 0 && ok;
   }
 
-  // Makes a file of FileBatch::put under a new temporary name: its bytes,
-  // on the disk before the descriptor is let go. On failure nothing is left
-  // and job.error says why.
-  static bool makeFile(SyncJob& job, TemporaryNames& names) {
+  // Makes a file of FileBatch::put under a new temporary name with its
+  // bytes, synced by itself unless `grouped` and its disk can be synced
+  // whole (job.disk is then set). On failure nothing is left and job.error
+  // says why.
+  bool makeFile(SyncJob& job, TemporaryNames& names, bool grouped) {
     if (job.fault != 0) {
       job.error = job.fault;
       return false;
     }
     fs::path temporary;
-    job.error = fillTemporary(names, job.target, temporary, [&job](int fd) {
-      return writeBytes(fd, job.bytes) && ::fsync(fd) == 0;
+    job.error = fillTemporary(names, job.target, temporary, [&](int fd) {
+      if (grouped) job.disk = diskOf(fd, job.target);
+      return writeBytes(fd, job.bytes) && (job.disk >= 0 || ::fsync(fd) == 0);
     });
     if (job.error != 0) return false;
     job.temporary = std::move(temporary);
     return true;
   }
 
-  static bool work(SyncJob& job, TemporaryNames& names) {
-    if (job.make) return makeFile(job, names);
-    return job.temporary.empty() || sync(job.temporary);
+  // A job's file written and, unless it waits for its disk's sync
+  // (`grouped` and job.disk set), synced; true when all went well.
+  bool work(SyncJob& job, TemporaryNames& names, bool grouped) {
+    if (job.make) return makeFile(job, names, grouped);
+    if (job.temporary.empty() || (grouped && job.disk >= 0)) return true;
+    return sync(job.temporary);
   }
 
   // Under m_. A made file's room goes to the next file handed over, when
@@ -683,18 +825,33 @@ class FileBatch::Syncer {
     std::unique_lock lock(m_);
     for (;;) {
       ++idle_;
-      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      while (!stopping_ && queue_.empty() && !groupDue()) {
+        if (unsynced_.empty() || syncing_) work_.wait(lock);
+        else work_.wait_until(lock, unsyncedSince_ + kGroupWait);
+      }
       --idle_;
+      // Files are written first, and their disks synced once none is left
+      // to write, or once many wait.
+      if (groupDue() && (queue_.empty() || unsynced_.size() >= kGroupMost)) {
+        syncGroup(lock);
+        continue;
+      }
       if (queue_.empty()) return;  // stopping, and nothing left
       const std::shared_ptr<SyncJob> job = queue_.front();
       queue_.pop_front();
-      startWriting(lock);
+      const bool grouped = grouped_;
+      if (!grouped) startWriting(lock);
       const fs::path sweep = job->sweep;
       lock.unlock();
-      const bool ok = work(*job, names);
+      const bool ok = work(*job, names, grouped);
       lock.lock();
-      finishLocked(*job, ok);
-      done_.notify_all();
+      if (ok && grouped && job->disk >= 0 && !job->temporary.empty()) {
+        if (unsynced_.empty()) unsyncedSince_ = std::chrono::steady_clock::now();
+        unsynced_.push_back(job);
+      } else {
+        finishLocked(*job, ok);
+        done_.notify_all();
+      }
       if (sweep.empty()) continue;
       // After the file's sync, which its rename waits for. A stale
       // temporary file is never one of this process's, so clearing a
@@ -715,7 +872,15 @@ class FileBatch::Syncer {
   TemporaryNames names_;  // for files made on the caller's thread
   size_t idle_ = 0;
   size_t unwoken_ = 0;  // files queued since the threads were last woken
+  std::chrono::steady_clock::time_point unwokenSince_;  // when the first of them was
   bool stopping_ = false;
+  // The disks met so far, and the written files that wait for their sync.
+  bool grouped_ = diskSyncsReportErrors();
+  std::vector<Disk> disks_;
+  std::vector<std::shared_ptr<SyncJob>> unsynced_;
+  std::chrono::steady_clock::time_point unsyncedSince_;  // when the first of them was written
+  bool syncing_ = false;  // a thread syncs a group
+  size_t waiters_ = 0;    // callers waiting for a file
 };
 
 class FileBatch::Names : public TemporaryNames {};
@@ -734,12 +899,15 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
   p.tag = tag;
   fs::path temporary;
   // The disk gets the bytes on a sync thread, which starts on them at once.
-  if (const int error = fillTemporary(*names_, p.target, temporary,
-                                      [&](int fd) { return writeAll(fd, bytes, p.target); })) {
+  int disk = -1;
+  if (const int error = fillTemporary(*names_, p.target, temporary, [&](int fd) {
+        disk = syncer_->diskOf(fd, p.target);
+        return writeAll(fd, bytes, p.target);
+      })) {
     lastError_ = error;
     return false;
   }
-  p.sync = syncer_->start(temporary, std::exchange(sweep_, {}));
+  p.sync = syncer_->start(temporary, std::exchange(sweep_, {}), disk);
   p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;

@@ -125,12 +125,13 @@ int removeStaleTemporaries(std::string_view folder, std::string_view keep = {});
 std::string makeTemporaryFile(std::string_view target);
 
 // The steps of writing a file whole: its bytes, their sync to the disk, the
-// rename to its real name.
-enum class WriteStep { Write, Sync, Rename };
+// rename to its real name; and the sync of a whole disk that stands for the
+// syncs of several files written on it.
+enum class WriteStep { Write, Sync, Rename, SyncDisk };
 // Stands in for a failing disk in tests: asked before each step of the
 // writers here (writeFileAtomic, FileBatch, AtomicFileWriter) with the real
-// name's system path; an errno other than 0 fails that step as the system
-// would have. Empty: none.
+// name's system path (for SyncDisk, that of a folder on the disk); an errno
+// other than 0 fails that step as the system would have. Empty: none.
 using WriteFault = std::function<int(WriteStep step, const std::string& target)>;
 void setWriteFault(WriteFault fault);
 // Whether a write that failed with this errno failed because the folder
@@ -146,7 +147,8 @@ bool removeFile(std::string_view path);
 
 // Files written whole, put under their real names in batches. Each file is
 // written under a temporary name beside its real one and synced to the disk
-// on a few threads of the batch's own while the caller goes on; commit()
+// on a few threads of the batch's own while the caller goes on (many files
+// written together go to the disk in one sync of it); commit()
 // waits for the syncs and renames each synced file over its real name, in
 // the order they were written. The real name never holds half a file, and a
 // crash loses at most the files not yet committed (their temporary files

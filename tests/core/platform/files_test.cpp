@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -229,6 +232,64 @@ TEST(FileBatch, PutFilesKeepTheirOwnBytesWhileTheRoomIsRefilled) {
     EXPECT_EQ(bytes, content(i)) << name(i);
   }
   EXPECT_EQ(namesIn(dir.path()).size(), kFiles);
+}
+
+// Where the batch syncs a whole disk for the files written on it, a failed
+// disk sync loses every file it stood for: their real names keep what they
+// held and no temporary file stays. Files written after it go on as usual.
+// A disk sync that takes over a second turns the batch over to syncing
+// files one by one, which it then does for good.
+TEST(FileBatch, AFailedOrSlowDiskSyncIsTakenForWhatItIs) {
+  test::TempDir dir;
+  dir.write("a.txt", "old a");
+  std::atomic<int> asked = 0;
+  std::atomic<bool> failing = true, slow = false;
+  setWriteFault([&](WriteStep step, const std::string&) {
+    if (step != WriteStep::SyncDisk) return 0;
+    ++asked;
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    return failing ? EIO : 0;
+  });
+  std::vector<size_t> lost, placed;
+  {
+    FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                      [&](size_t tag) { placed.push_back(tag); }});
+    std::string bytes = "new a";
+    files.put(dir.file("a.txt"), bytes, 0);
+    ASSERT_TRUE(files.write(dir.file("b.txt"), "new b", 1));
+    const bool committed = files.commit();
+    if (asked == 0) {
+      setWriteFault({});
+      GTEST_SKIP() << "this system syncs each file by itself";
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(files.lastError(), EIO);
+    EXPECT_EQ(lost, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.txt"}));
+
+    failing = false;
+    slow = true;
+    ASSERT_TRUE(files.write(dir.file("c.txt"), "new c", 2));
+    EXPECT_TRUE(files.commit());
+    const int before = asked;
+    for (size_t tag = 3; tag < 40; ++tag) {
+      bytes = "new " + std::to_string(tag);
+      files.put(dir.file(std::to_string(tag) + ".txt"), bytes, tag);
+    }
+    EXPECT_TRUE(files.commit());
+    EXPECT_EQ(asked, before);
+  }
+  setWriteFault({});
+  std::vector<size_t> after(38);
+  for (size_t i = 0; i < after.size(); ++i) after[i] = i + 2;
+  EXPECT_EQ(placed, after);
+  std::string a;
+  readFile(dir.file("a.txt"), a);
+  EXPECT_EQ(a, "old a");
+  EXPECT_EQ(namesIn(dir.path()).size(), 39u);
+  std::string last;
+  readFile(dir.file("39.txt"), last);
+  EXPECT_EQ(last, "new 39");
 }
 
 // A name that cannot be written as GBK and read back the same would stand
