@@ -96,6 +96,10 @@ class CurlBatch final : public HttpBatch {
       return;
     }
     running_.push_back(std::move(t));
+    // The request goes out now, while the caller does other work, not at
+    // the next wait(); what ends meanwhile is collected there.
+    int stillRunning = 0;
+    curl_multi_perform(multi_, &stillRunning);
   }
 
   void wait(std::vector<std::pair<uint64_t, HttpReply>>& done, int timeoutMs,
