@@ -1,7 +1,8 @@
 // Pages per second: the page download over the program's HTTP client against
 // the local workshop, with 1 and with 8 requests in flight, next to the curl
 // program fetching the same addresses one after another in one process (it
-// reuses its connection as well). The same against a workshop that answers
+// reuses its connection as well), and to the same fetches over the program's
+// client with nothing written. The same against a workshop that answers
 // each request 50 ms late, next to curl with 8 transfers in parallel. And
 // the page refresh of 10,000 marked MODs of which 100 are old enough, next
 // to the 100 downloads alone.
@@ -14,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "index/index_store.h"
 #include "platform/clock.h"
@@ -70,8 +72,10 @@ Workshop& workshop(int latencyMs = 0) {
 }
 
 // The page download of kPages MODs into a fresh run directory, with
-// state.range(0) requests in flight.
-void downloadPagesFrom(benchmark::State& state, Workshop& w) {
+// state.range(0) requests in flight. Settled: the set-up's own writes (the
+// index, the MOD folders, the last run's files removed) are on the disk
+// before the timing starts, so that the download's syncs do not write them.
+void downloadPagesFrom(benchmark::State& state, Workshop& w, bool settled = false) {
   const auto http = qlx::makeCurlHttpClient();
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,6 +99,7 @@ void downloadPagesFrom(benchmark::State& state, Workshop& w) {
     qlx::bench::QuietPort port;
     qlx::MainContext ctx{s, port, run.string(), http.get(), 0};
     ctx.transfers = static_cast<int>(state.range(0));
+    if (settled) ::sync();
     state.ResumeTiming();
     qlx::downloadPages(ctx);
     state.PauseTiming();
@@ -107,6 +112,39 @@ void downloadPagesFrom(benchmark::State& state, Workshop& w) {
 
 void BM_DownloadPages(benchmark::State& state) { downloadPagesFrom(state, workshop()); }
 BENCHMARK(BM_DownloadPages)
+    ->ArgName("inFlight")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The same addresses fetched one after another over the program's HTTP
+// client with nothing written: what the page download spends on the network.
+void BM_FetchPagesOnly(benchmark::State& state) {
+  Workshop& w = workshop();
+  const auto http = qlx::makeCurlHttpClient();
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= kPages; ++i) addresses.push_back(w.server->pagePrefix() + std::to_string(i));
+  std::vector<std::pair<uint64_t, qlx::HttpReply>> done;
+  for (auto _ : state) {
+    const auto batch = http->startBatch(1);
+    for (uint64_t i = 0; i < addresses.size(); ++i) {
+      batch->start(i, addresses[i]);
+      done.clear();
+      while (done.empty()) batch->wait(done, 100, {});
+      if (done[0].second.body.size() < kPageBytes) state.SkipWithError("short page");
+      batch->reuse(std::move(done[0].second.body));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPages);
+}
+BENCHMARK(BM_FetchPagesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DownloadPagesSettled(benchmark::State& state) {
+  downloadPagesFrom(state, workshop(), true);
+}
+BENCHMARK(BM_DownloadPagesSettled)
     ->ArgName("inFlight")
     ->Arg(1)
     ->Arg(8)
