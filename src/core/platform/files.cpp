@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -255,6 +257,11 @@ WriteFault& writeFault() {
   return fault;
 }
 
+std::function<int64_t()>& unwrittenProbe() {
+  static std::function<int64_t()> probe;
+  return probe;
+}
+
 // The failure a test asked for at this step (errno set to it); 0 without one.
 int faultAt(WriteStep step, const fs::path& target) {
   const WriteFault& fault = writeFault();
@@ -392,6 +399,8 @@ int removeStale(const fs::path& folder, const fs::path* keep) {
 
 void setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
 
+void setUnwrittenBytes(std::function<int64_t()> probe) { unwrittenProbe() = std::move(probe); }
+
 bool folderRefusedWrite(int error) {
   return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
 }
@@ -475,15 +484,40 @@ bool diskSyncsReportErrors() {
 #endif
 }
 
+// The bytes that wait to be written to the disks, all disks together; -1
+// when the system does not say.
+int64_t unwrittenBytes() {
+  if (const auto& probe = unwrittenProbe()) return probe();
+#ifdef __linux__
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[8192];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  int64_t total = 0;
+  for (const char* name : {"\nDirty:", "\nWriteback:"}) {
+    const char* at = std::strstr(text, name);
+    if (!at) return -1;
+    total += std::strtoll(at + std::strlen(name), nullptr, 10) * 1024;  // in kB
+  }
+  return total;
+#else
+  return -1;
+#endif
+}
+
 // Puts written files on the disk on a few threads while the caller goes on.
 //
 // Where the system can, the files are synced together: each written file
 // joins a group, and one sync of its disk (syncfs) puts the whole group
 // there. While one group's sync runs the next group gathers, so a burst of
 // small files costs a few disk syncs instead of one each. A group whose sync
-// fails is lost whole. A disk sync that takes over a second (the disk is
-// busy with much else of other programs') turns the batch over to syncing
-// its remaining files one by one, which waits only for their own bytes.
+// fails is lost whole. While much else waits to be written (another
+// program's copy), a group's files are synced one by one instead, which
+// waits only for their own bytes; a disk sync that takes over a second
+// turns the whole batch over to that.
 //
 // One by one, and where the disk cannot be synced whole, each file is
 // reopened by its temporary name and synced (the caller has closed it, and
@@ -505,6 +539,7 @@ struct FileBatch::SyncJob {
   // The disk (Syncer::disks_) whose sync puts the written file there;
   // -1 when the file is synced by itself.
   int disk = -1;
+  size_t size = 0;  // its bytes
   // A file the thread makes itself (FileBatch::put): its real name and its
   // bytes; temporary is set once it is made. The failure a test asked for
   // at its writing, decided when it was handed over; 0 for none.
@@ -568,11 +603,13 @@ class FileBatch::Syncer {
   // Starts syncing a written file, or clearing a folder of stale temporary
   // files, or both: one thread's turn for a file and its folder. A file
   // waits for the next wake() unless many do.
-  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}, int disk = -1) {
+  std::shared_ptr<SyncJob> start(const fs::path& temporary, fs::path sweep = {}, int disk = -1,
+                                 size_t size = 0) {
     auto job = std::make_shared<SyncJob>();
     job->temporary = temporary;
     job->sweep = std::move(sweep);
     job->disk = disk;
+    job->size = size;
     bool here = false;
     {
       std::unique_lock lock(m_);
@@ -601,6 +638,7 @@ class FileBatch::Syncer {
     auto job = std::make_shared<SyncJob>();
     job->make = true;
     job->target = std::move(target);
+    job->size = bytes.size();
     job->bytes.swap(bytes);
     job->fault = fault;
     job->sweep = std::move(sweep);
@@ -669,6 +707,9 @@ class FileBatch::Syncer {
   static constexpr std::chrono::milliseconds kGroupWait{100};
   // A disk sync slower than this ends the syncing of whole disks.
   static constexpr std::chrono::seconds kSlowDiskSync{1};
+  // A group is synced one by one when more than this waits to be written
+  // besides its own files.
+  static constexpr size_t kOthersUnwrittenMost = 16u << 20;
 
   struct Disk {
     dev_t dev;
@@ -736,30 +777,54 @@ class FileBatch::Syncer {
     group.swap(unsynced_);
     syncing_ = true;
     std::vector<Disk> disks;
+    size_t bytes = 0;
     for (const std::shared_ptr<SyncJob>& job : group) {
       const Disk& d = disks_[static_cast<size_t>(job->disk)];
       if (std::none_of(disks.begin(), disks.end(), [&](const Disk& x) { return x.fd == d.fd; }))
         disks.push_back(d);
+      bytes += job->size;
     }
     lock.unlock();
     std::vector<int> errors(disks.size());
     bool slow = false;
-    for (size_t i = 0; i < disks.size(); ++i) {
+    auto timed = [&slow](const auto& step) {
       const auto began = std::chrono::steady_clock::now();
-#ifdef __linux__
-      if (faultAt(WriteStep::SyncDisk, disks[i].folder) != 0 || ::syncfs(disks[i].fd) != 0)
-        errors[i] = errno != 0 ? errno : EIO;
-#endif
+      const bool ok = step();
       slow = slow || std::chrono::steady_clock::now() - began > kSlowDiskSync;
+      return ok;
+    };
+    // While much else waits to be written (another program's copy), a sync
+    // of the disk would wait for all of it: the files are synced one by one.
+    const int64_t unwritten = unwrittenBytes();
+    const bool whole =
+        unwritten >= 0 && unwritten <= static_cast<int64_t>(bytes + kOthersUnwrittenMost);
+    for (size_t i = 0; i < disks.size() && whole; ++i) {
+      timed([&] {
+        if ((errors[i] = faultAt(WriteStep::SyncDisk, disks[i].folder)) != 0) return false;
+#ifdef __linux__
+        if (::syncfs(disks[i].fd) != 0) errors[i] = errno != 0 ? errno : EIO;
+#endif
+        return errors[i] == 0;
+      });
     }
     lock.lock();
     if (slow) grouped_ = false;
+    std::vector<std::shared_ptr<SyncJob>> alone;
     for (const std::shared_ptr<SyncJob>& job : group) {
       const int fd = disks_[static_cast<size_t>(job->disk)].fd;
       for (size_t i = 0; i < disks.size(); ++i)
         if (disks[i].fd == fd && errors[i] != 0) job->error = errors[i];
-      finishLocked(*job, job->error == 0);
+      if (job->error == 0 && !whole) {
+        job->disk = -1;
+        alone.push_back(job);
+      } else {
+        finishLocked(*job, job->error == 0);
+      }
     }
+    // Those go back to the threads, ahead of the files queued.
+    queue_.insert(queue_.begin(), alone.begin(), alone.end());
+    unwoken_ += alone.size();
+    wakeLocked();
     syncing_ = false;
     done_.notify_all();
   }
@@ -798,10 +863,11 @@ class FileBatch::Syncer {
     return true;
   }
 
-  // A job's file written and, unless it waits for its disk's sync
+  // A job's file written (unless it was made before and comes back to be
+  // synced by itself) and, unless it waits for its disk's sync
   // (`grouped` and job.disk set), synced; true when all went well.
   bool work(SyncJob& job, TemporaryNames& names, bool grouped) {
-    if (job.make) return makeFile(job, names, grouped);
+    if (job.make && job.temporary.empty()) return makeFile(job, names, grouped);
     if (job.temporary.empty() || (grouped && job.disk >= 0)) return true;
     return sync(job.temporary);
   }
@@ -907,7 +973,7 @@ bool FileBatch::write(std::string_view path, std::string_view bytes, size_t tag)
     lastError_ = error;
     return false;
   }
-  p.sync = syncer_->start(temporary, std::exchange(sweep_, {}), disk);
+  p.sync = syncer_->start(temporary, std::exchange(sweep_, {}), disk, bytes.size());
   p.written = std::chrono::steady_clock::now();
   pending_.push_back(std::move(p));
   return true;

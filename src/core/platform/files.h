@@ -134,6 +134,9 @@ enum class WriteStep { Write, Sync, Rename, SyncDisk };
 // other than 0 fails that step as the system would have. Empty: none.
 using WriteFault = std::function<int(WriteStep step, const std::string& target)>;
 void setWriteFault(WriteFault fault);
+// Stands in for the system's count of the bytes that wait to be written to
+// the disks (-1: it does not say), in tests. Empty: the system's own.
+void setUnwrittenBytes(std::function<int64_t()> probe);
 // Whether a write that failed with this errno failed because the folder
 // takes no files at all (missing, not a folder, not writable), rather than
 // for lack of space or a disk error.

@@ -242,6 +242,7 @@ TEST(FileBatch, PutFilesKeepTheirOwnBytesWhileTheRoomIsRefilled) {
 TEST(FileBatch, AFailedOrSlowDiskSyncIsTakenForWhatItIs) {
   test::TempDir dir;
   dir.write("a.txt", "old a");
+  setUnwrittenBytes([] { return 0; });  // nothing else waits to be written
   std::atomic<int> asked = 0;
   std::atomic<bool> failing = true, slow = false;
   setWriteFault([&](WriteStep step, const std::string&) {
@@ -260,6 +261,7 @@ TEST(FileBatch, AFailedOrSlowDiskSyncIsTakenForWhatItIs) {
     const bool committed = files.commit();
     if (asked == 0) {
       setWriteFault({});
+      setUnwrittenBytes({});
       GTEST_SKIP() << "this system syncs each file by itself";
     }
     EXPECT_FALSE(committed);
@@ -280,6 +282,7 @@ TEST(FileBatch, AFailedOrSlowDiskSyncIsTakenForWhatItIs) {
     EXPECT_EQ(asked, before);
   }
   setWriteFault({});
+  setUnwrittenBytes({});
   std::vector<size_t> after(38);
   for (size_t i = 0; i < after.size(); ++i) after[i] = i + 2;
   EXPECT_EQ(placed, after);
@@ -290,6 +293,57 @@ TEST(FileBatch, AFailedOrSlowDiskSyncIsTakenForWhatItIs) {
   std::string last;
   readFile(dir.file("39.txt"), last);
   EXPECT_EQ(last, "new 39");
+}
+
+// While much else waits to be written, or the system does not say how much,
+// no disk sync is asked for: each file is synced by itself, made once, and
+// they still take their names in order, whole, with no temporary left.
+TEST(FileBatch, FilesAreSyncedOneByOneWhileMuchElseWaitsToBeWritten) {
+  for (const int64_t unwritten : {int64_t{1} << 30, int64_t{-1}}) {
+    SCOPED_TRACE(unwritten);
+    test::TempDir dir;
+    std::atomic<int> diskSyncs = 0;
+    setWriteFault([&](WriteStep step, const std::string&) {
+      if (step == WriteStep::SyncDisk) ++diskSyncs;
+      return 0;
+    });
+    setUnwrittenBytes([=] { return unwritten; });
+    constexpr size_t kFiles = 60;
+    auto name = [](size_t i) { return "f" + std::to_string(i) + ".txt"; };
+    auto content = [](size_t i) { return std::string(3000 + i, static_cast<char>('a' + i % 26)); };
+    for (size_t i = 0; i < kFiles; i += 4) dir.write(name(i), "old");
+    std::vector<size_t> placed, lost;
+    {
+      FileBatch files(FileBatch::Events{[&](size_t tag) { lost.push_back(tag); },
+                                        [&](size_t tag) { placed.push_back(tag); }});
+      std::string room;
+      for (size_t i = 0; i < kFiles; ++i) {
+        if (i % 2 == 0) {
+          room = content(i);
+          files.put(dir.file(name(i)), room, i);
+        } else {
+          ASSERT_TRUE(files.write(dir.file(name(i)), content(i), i));
+        }
+        if (i == 30) files.commitIfDue(std::chrono::milliseconds(0));
+      }
+      EXPECT_TRUE(files.commit());
+    }
+    setWriteFault({});
+    setUnwrittenBytes({});
+    EXPECT_EQ(diskSyncs, 0);
+    std::vector<size_t> all(kFiles);
+    for (size_t i = 0; i < kFiles; ++i) all[i] = i;
+    EXPECT_EQ(placed, all);
+    EXPECT_TRUE(lost.empty());
+    std::set<std::string> names;
+    for (size_t i = 0; i < kFiles; ++i) {
+      names.insert(name(i));
+      std::string bytes;
+      ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
+      EXPECT_EQ(bytes, content(i)) << name(i);
+    }
+    EXPECT_EQ(namesIn(dir.path()), names);
+  }
 }
 
 // A name that cannot be written as GBK and read back the same would stand
