@@ -52,6 +52,9 @@ struct Workshop {
       std::ofstream(root / "pages" / (std::to_string(i) + ".html"), std::ios::binary) << page;
     // Pages go out uncompressed: the server's own compression would cost
     // more than both clients together and hide the difference between them.
+    // The served pages stand for a server's far away: they are on the disk
+    // before any timing, so that no sync of the downloads writes them.
+    ::sync();
     qlx::tools::WorkshopServerOptions options{root.string(), "127.0.0.1", 0, 1000, false};
     options.latencyMs = latencyMs;
     server = std::make_unique<qlx::tools::WorkshopServer>(options);
