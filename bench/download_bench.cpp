@@ -75,15 +75,21 @@ Workshop& workshop(int latencyMs = 0) {
 }
 
 // The page download of kPages MODs into a fresh run directory, with
-// state.range(0) requests in flight. Settled: the set-up's own writes (the
-// index, the MOD folders, the last run's files removed) are on the disk
-// before the timing starts, so that the download's syncs do not write them.
+// state.range(0) requests in flight. Settled: the disk is as quiet as a
+// user's before a download. The set-up's own writes (the index, the MOD
+// folders) are on the disk before the timing starts, so that the download's
+// syncs do not write them; and each run has a folder of its own, all removed
+// once the timing is over, so that the download does not share the disk
+// with the removal of the last run's 40 MB of pages.
 void downloadPagesFrom(benchmark::State& state, Workshop& w, bool settled = false) {
   const auto http = qlx::makeCurlHttpClient();
+  std::vector<fs::path> runs;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path run = w.root / "run";
+    const fs::path run =
+        settled ? w.root / ("run-settled-" + std::to_string(runs.size())) : w.root / "run";
     fs::remove_all(run);
+    runs.push_back(run);
     fs::create_directories(run / "content");
     qlx::IndexStore::create((run / "DOZevu.edb").string());
     {
@@ -111,6 +117,8 @@ void downloadPagesFrom(benchmark::State& state, Workshop& w, bool settled = fals
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPages);
+  if (settled)
+    for (const fs::path& run : runs) fs::remove_all(run);
 }
 
 void BM_DownloadPages(benchmark::State& state) { downloadPagesFrom(state, workshop()); }

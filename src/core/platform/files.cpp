@@ -670,8 +670,9 @@ class FileBatch::Syncer {
   // Waits for the job's sync; true when the file is on the disk.
   bool wait(const std::shared_ptr<SyncJob>& job) {
     std::unique_lock lock(m_);
+    if (job->state != SyncJob::Waiting) return job->state == SyncJob::Synced;
     wakeLocked();
-    if (job->state == SyncJob::Waiting && threads_.empty()) {
+    if (threads_.empty()) {
       // No thread could be started: synced here.
       const auto queued = std::find(queue_.begin(), queue_.end(), job);
       if (queued != queue_.end()) queue_.erase(queued);
