@@ -945,7 +945,8 @@ class FileBatch::Syncer {
   bool grouped_ = diskSyncsReportErrors();
   std::vector<Disk> disks_;
   std::vector<std::shared_ptr<SyncJob>> unsynced_;
-  std::chrono::steady_clock::time_point unsyncedSince_;  // when the first of them was written
+  // When the first of them was written.
+  std::chrono::steady_clock::time_point unsyncedSince_;
   bool syncing_ = false;  // a thread syncs a group
   size_t waiters_ = 0;    // callers waiting for a file
 };
