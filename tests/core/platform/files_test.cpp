@@ -119,6 +119,26 @@ TEST(FileBatch, AFailedStepLosesOnlyItsFileAndSaysWhich) {
   }
 }
 
+// Files 0 .. count-1 of a batch took their names in the order written,
+// none was lost, each holds its own bytes whole, and the folder holds
+// nothing else (no temporary file).
+template <class Name, class Content>
+void expectAllPlacedWhole(const test::TempDir& dir, size_t count, Name name, Content content,
+                          const std::vector<size_t>& placed, const std::vector<size_t>& lost) {
+  std::vector<size_t> all(count);
+  for (size_t i = 0; i < count; ++i) all[i] = i;
+  EXPECT_EQ(placed, all);
+  EXPECT_TRUE(lost.empty());
+  std::set<std::string> names;
+  for (size_t i = 0; i < count; ++i) {
+    names.insert(name(i));
+    std::string bytes;
+    ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
+    EXPECT_EQ(bytes, content(i)) << name(i);
+  }
+  EXPECT_EQ(namesIn(dir.path()), names);
+}
+
 // The files of a batch are synced on threads of the batch's own while more
 // are written; none takes its real name before commitIfDue or commit puts it
 // there, and they take their names in the order they were written, each
@@ -147,18 +167,7 @@ TEST(FileBatch, FilesTakeTheirNamesInTheOrderWrittenOnceSynced) {
     EXPECT_TRUE(files.commit());
     EXPECT_EQ(files.pending(), 0u);
   }
-  std::vector<size_t> all(kFiles);
-  for (size_t i = 0; i < kFiles; ++i) all[i] = i;
-  EXPECT_EQ(placed, all);
-  EXPECT_TRUE(lost.empty());
-  std::set<std::string> names;
-  for (size_t i = 0; i < kFiles; ++i) {
-    names.insert(name(i));
-    std::string bytes;
-    ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
-    EXPECT_EQ(bytes, content(i)) << name(i);
-  }
-  EXPECT_EQ(namesIn(dir.path()), names);
+  expectAllPlacedWhole(dir, kFiles, name, content, placed, lost);
 }
 
 // Files a batch makes on its own threads (put) fail the same way, one at a
@@ -222,16 +231,7 @@ TEST(FileBatch, PutFilesKeepTheirOwnBytesWhileTheRoomIsRefilled) {
     }
     EXPECT_TRUE(files.commit());
   }
-  std::vector<size_t> all(kFiles);
-  for (size_t i = 0; i < kFiles; ++i) all[i] = i;
-  EXPECT_EQ(placed, all);
-  EXPECT_TRUE(lost.empty());
-  for (size_t i = 0; i < kFiles; ++i) {
-    std::string bytes;
-    ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
-    EXPECT_EQ(bytes, content(i)) << name(i);
-  }
-  EXPECT_EQ(namesIn(dir.path()).size(), kFiles);
+  expectAllPlacedWhole(dir, kFiles, name, content, placed, lost);
 }
 
 // Where the batch syncs a whole disk for the files written on it, a failed
@@ -331,18 +331,7 @@ TEST(FileBatch, FilesAreSyncedOneByOneWhileMuchElseWaitsToBeWritten) {
     setWriteFault({});
     setUnwrittenBytes({});
     EXPECT_EQ(diskSyncs, 0);
-    std::vector<size_t> all(kFiles);
-    for (size_t i = 0; i < kFiles; ++i) all[i] = i;
-    EXPECT_EQ(placed, all);
-    EXPECT_TRUE(lost.empty());
-    std::set<std::string> names;
-    for (size_t i = 0; i < kFiles; ++i) {
-      names.insert(name(i));
-      std::string bytes;
-      ASSERT_TRUE(readFile(dir.file(name(i)), bytes));
-      EXPECT_EQ(bytes, content(i)) << name(i);
-    }
-    EXPECT_EQ(namesIn(dir.path()), names);
+    expectAllPlacedWhole(dir, kFiles, name, content, placed, lost);
   }
 }
 
