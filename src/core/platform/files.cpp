@@ -14,6 +14,9 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#endif
 #include <sys/utsname.h>
 #include <system_error>
 #include <thread>
@@ -484,6 +487,28 @@ bool diskSyncsReportErrors() {
 #endif
 }
 
+// Whether a sync of the whole file system that holds the folder open as fd
+// puts its files' bytes on the disk as their own syncs would. Only for file
+// systems known to: a FUSE one (an NTFS disk through ntfs-3g) or a network
+// share may hand the bytes to its server without asking it to store them.
+bool diskSyncStoresFiles(int fd) {
+#ifdef __linux__
+  struct statfs st {};
+  if (::fstatfs(fd, &st) != 0) return false;
+  switch (static_cast<uint32_t>(st.f_type)) {
+    case 0xEF53u:      // ext2, ext3, ext4
+    case 0x58465342u:  // XFS
+    case 0x9123683Eu:  // Btrfs
+    case 0xF2F52010u:  // F2FS
+      return true;
+    default: return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 // The bytes that wait to be written to the disks, all disks together; -1
 // when the system does not say.
 int64_t unwrittenBytes() {
@@ -582,15 +607,20 @@ class FileBatch::Syncer {
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const int disk = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int disk = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (disk >= 0 && !diskSyncStoresFiles(disk)) {
+      ::close(disk);
+      disk = -1;
+    }
     const std::lock_guard lock(m_);
     for (size_t i = 0; i < disks_.size(); ++i) {
       if (disks_[i].dev != st.st_dev) continue;
       if (disk >= 0) ::close(disk);  // another thread came first
       return disks_[i].fd >= 0 ? static_cast<int>(i) : -1;
     }
-    // A disk whose folder cannot be opened is remembered too: its files
-    // are synced one by one.
+    // A disk whose folder cannot be opened, or whose sync would not stand
+    // for its files' own, is remembered too: its files are synced one by
+    // one.
     disks_.push_back(Disk{st.st_dev, disk, std::move(folder)});
     return disk >= 0 ? static_cast<int>(disks_.size() - 1) : -1;
 #else

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "support/fakes.h"
@@ -333,6 +335,44 @@ TEST(FileBatch, FilesAreSyncedOneByOneWhileMuchElseWaitsToBeWritten) {
     EXPECT_EQ(diskSyncs, 0);
     expectAllPlacedWhole(dir, kFiles, name, content, placed, lost);
   }
+}
+
+// A disk sync stands for the files' own syncs only on file systems known to
+// store the files when synced whole (not on a FUSE disk or a network share,
+// nor here on tmpfs): elsewhere each file is synced by itself.
+TEST(FileBatch, OnlyKnownFileSystemsAreSyncedWhole) {
+  struct statfs shm {};
+  if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != 0x01021994)
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  const fs::path dir =
+      fs::path("/dev/shm") /
+      ("qlx-test-" + std::to_string(::getpid()) + "-" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::error_code ec;
+  if (!fs::create_directory(dir, ec)) GTEST_SKIP() << "/dev/shm takes no folder";
+  std::atomic<int> diskSyncs = 0;
+  setWriteFault([&](WriteStep step, const std::string&) {
+    if (step == WriteStep::SyncDisk) ++diskSyncs;
+    return 0;
+  });
+  setUnwrittenBytes([] { return 0; });
+  std::vector<size_t> placed;
+  {
+    FileBatch files(FileBatch::Events{{}, [&](size_t tag) { placed.push_back(tag); }});
+    std::string bytes = "put";
+    files.put((dir / "a.txt").string(), bytes, 0);
+    ASSERT_TRUE(files.write((dir / "b.txt").string(), "written", 1));
+    EXPECT_TRUE(files.commit());
+  }
+  setWriteFault({});
+  setUnwrittenBytes({});
+  EXPECT_EQ(diskSyncs, 0);
+  EXPECT_EQ(placed, (std::vector<size_t>{0, 1}));
+  std::string a, b;
+  EXPECT_TRUE(readFile((dir / "a.txt").string(), a));
+  EXPECT_TRUE(readFile((dir / "b.txt").string(), b));
+  EXPECT_EQ(a + "|" + b, "put|written");
+  fs::remove_all(dir, ec);
 }
 
 // A name that cannot be written as GBK and read back the same would stand
