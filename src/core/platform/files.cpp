@@ -833,7 +833,11 @@ class FileBatch::Syncer {
       timed([&] {
         if ((errors[i] = faultAt(WriteStep::SyncDisk, disks[i].folder)) != 0) return false;
 #ifdef __linux__
-        if (::syncfs(disks[i].fd) != 0) errors[i] = errno != 0 ? errno : EIO;
+        // The folder's own sync after it flushes the disk's cache once
+        // more: on an ext4 disk with no journal the disk sync writes the
+        // files' inodes after its flush.
+        if (::syncfs(disks[i].fd) != 0 || ::fsync(disks[i].fd) != 0)
+          errors[i] = errno != 0 ? errno : EIO;
 #endif
         return errors[i] == 0;
       });
