@@ -269,7 +269,8 @@ bool WorkshopServer::start() {
   // Headers and body leave in separate writes; with Nagle's algorithm every
   // answer on a kept-alive connection would wait for the client's delayed
   // acknowledgement (about 40 ms). Accepted sockets inherit the option.
-  svr.set_socket_options([](int sock) {
+  svr.set_socket_options([this](int sock) {
+    listenSocket_ = sock;
     int on = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -477,6 +478,11 @@ bool WorkshopServer::start() {
     if (!svr.bind_to_port(options_.host, options_.port)) return false;
     port_ = options_.port;
   }
+  // The library listens with a queue of 5 connections. A client that opens
+  // more at once (the program opens one per transfer in flight) would find
+  // the queue full and wait a second to try again; listening again takes
+  // the system's longest queue.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   thread_ = std::thread([this] {
     server_->listen_after_bind();
     listenEnded_ = true;

@@ -129,6 +129,7 @@ class WorkshopServer {
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = 0;
+  int listenSocket_ = -1;
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
